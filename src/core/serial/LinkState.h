@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace tarvu {
+
+// OutgoingText: one slot of pending text. Queuing replaces whatever has not been sent yet. The slot
+// is guarded, so the worker always takes a whole text: never half of an old one and half of a new one.
+class OutgoingSlot {
+public:
+    static constexpr std::size_t capacity = 8127; // characters, as the fixed buffer held
+
+    // Replaces the pending text (cut to capacity).
+    void queue(std::string text);
+    // Takes the pending text and leaves the slot empty.
+    std::string take();
+    // A copy of the pending text, the slot unchanged.
+    std::string peek() const;
+    bool empty() const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+// Everything the user-interface thread and the serial worker share. Each flag is written by one side
+// and read by the other; all are atomics.
+struct LinkState {
+    OutgoingSlot outgoing;
+
+    // user-interface thread -> worker
+    std::atomic<bool> typingMode{false};
+    std::atomic<bool> sendAllMode{false};
+    std::atomic<bool> downloadPending{false};
+    std::atomic<bool> uploadPending{false};
+    std::atomic<bool> cancelRequest{false};
+
+    // Written by the line interpreter and host commands, read by the line builder.
+    std::atomic<bool> menuCapture{false};
+    std::atomic<int> tailTrim{0};
+    std::atomic<int> hangUpPending{0};
+
+    // Cleared when the program closes so that the worker ends before the port is closed.
+    std::atomic<bool> keepRunning{true};
+};
+
+} // namespace tarvu
