@@ -1,0 +1,3 @@
+#include "TarvuApplication.h"
+
+int main(int argc, char** argv) { return tarvu::runTarvu(argc, argv); }

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace tarvu {
+
+class Port;
+
+// The download and upload steps that the worker runs at the top of a pass when DownloadPending or
+// UploadPending is set. Each runs its protocol, restores the port and reports the result (waiting
+// for the box to be closed) before it returns.
+class TransferSteps {
+public:
+    virtual ~TransferSteps() = default;
+    virtual void runDownload(Port& port) = 0;
+    virtual void runUpload(Port& port) = 0;
+};
+
+} // namespace tarvu
