@@ -7,12 +7,36 @@ void OutgoingSlot::queue(std::string text) {
         text.resize(capacity);
     std::lock_guard lock(mutex_);
     text_ = std::move(text);
+    followUp_.clear();
+    followUpDelayMs_ = 0;
+}
+
+void OutgoingSlot::queueWithFollowUp(std::string first, int delayMs, std::string second) {
+    if (first.size() > capacity)
+        first.resize(capacity);
+    if (second.size() > capacity)
+        second.resize(capacity);
+    std::lock_guard lock(mutex_);
+    text_ = std::move(first);
+    followUpDelayMs_ = delayMs;
+    followUp_ = std::move(second);
+}
+
+OutgoingSlot::Pending OutgoingSlot::takePending() {
+    std::lock_guard lock(mutex_);
+    Pending p{std::move(text_), followUpDelayMs_, std::move(followUp_)};
+    text_.clear();
+    followUp_.clear();
+    followUpDelayMs_ = 0;
+    return p;
 }
 
 std::string OutgoingSlot::take() {
     std::lock_guard lock(mutex_);
     std::string out;
     out.swap(text_);
+    followUp_.clear();
+    followUpDelayMs_ = 0;
     return out;
 }
 
@@ -29,6 +53,8 @@ bool OutgoingSlot::empty() const {
 void OutgoingSlot::clear() {
     std::lock_guard lock(mutex_);
     text_.clear();
+    followUp_.clear();
+    followUpDelayMs_ = 0;
 }
 
 } // namespace tarvu

@@ -14,7 +14,18 @@ public:
 
     // Replaces the pending text (cut to capacity).
     void queue(std::string text);
-    // Takes the pending text and leaves the slot empty.
+    // Replaces the pending text with two pieces: `second` goes out `delayMs` after `first` has been
+    // written, with nothing read meanwhile (the packet network's TERMINAL= answer needs this).
+    void queueWithFollowUp(std::string first, int delayMs, std::string second);
+
+    struct Pending {
+        std::string text;
+        int followUpDelayMs = 0;
+        std::string followUp; // empty: none
+    };
+    // Takes the pending text (and its follow-up) and leaves the slot empty.
+    Pending takePending();
+    // Takes the pending text and leaves the slot empty (a follow-up is dropped).
     std::string take();
     // A copy of the pending text, the slot unchanged.
     std::string peek() const;
@@ -24,6 +35,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string text_;
+    int followUpDelayMs_ = 0;
+    std::string followUp_;
 };
 
 // Everything the user-interface thread and the serial worker share. Each flag is written by one side
