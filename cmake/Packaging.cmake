@@ -1,0 +1,23 @@
+# Desktop integration and the Debian package.
+install(FILES ${PROJECT_SOURCE_DIR}/data/tarvu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/resources/icon.png)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/app/resources/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+            RENAME tarvu.png)
+endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/resources/help.html)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/app/resources/help.html DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "tarvu")
+set(CPACK_PACKAGE_VENDOR "The Tarvu developers")
+set(CPACK_PACKAGE_CONTACT "The Tarvu developers <tarvu@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal for a line-oriented online service over a modem")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "terminal for a line-oriented online service over a modem\n Tarvu dials an online service through an AT-command modem on a serial port,\n logs in by itself, captures host menus into a clickable list, types messages\n written offline, and moves files with XMODEM.")
+set(CPACK_DEBIAN_PACKAGE_SECTION "comm")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
