@@ -1,4 +1,7 @@
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 #include "CommandsFixture.h"
 
@@ -133,6 +136,27 @@ TEST_F(FileCommandsTest, FailedSaveIsReportedAndKeepsTheOldFile) {
     prompter.files = {at("nofolder/y.cap")};
     run(Command::Save);
     EXPECT_EQ(prompter.boxes.size(), 4u);
+}
+
+// A write that fails half-way (here: the file-size limit, as a full disk would) must not cost the old file.
+TEST_F(FileCommandsTest, WriteFailingHalfWayKeepsTheOldFile) {
+    ScopedTempDir::write(folder / "log.cap", "old capture");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    views.terminal = std::string(5000, 'n');
+    prompter.files = {at("log.cap")};
+    run(Command::Save);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Error writing to " + at("log.cap") + ".");
+    EXPECT_EQ(ScopedTempDir::read(folder / "log.cap"), "old capture");
+    EXPECT_EQ(namesHere(), std::vector<std::string>{"log.cap"});
 }
 
 TEST_F(FileCommandsTest, SaveKeepsPermissionsAndWritesThroughALink) {
