@@ -1,0 +1,248 @@
+#include "FileCommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "commands/FileDialogs.h"
+#include "commands/ReplaceFile.h"
+
+namespace tarvu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "*.msg" as the original file system matched it: any name ending in ".msg", in any case.
+bool isMessageName(const std::string& name) {
+    return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".msg";
+}
+
+// Text held in a zero-terminated buffer ends at its first NUL.
+void cutAtNul(std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+}
+
+} // namespace
+
+FileCommands::FileCommands(Views& views, Prompter& prompter, LinkState& link, const DialogueState& dialogue,
+                           const ViewState& viewState, SharedFileDialog& files)
+    : views_(views), prompter_(prompter), link_(link), dialogue_(dialogue), viewState_(viewState), files_(files) {}
+
+bool FileCommands::handle(Command command) {
+    switch (command) {
+    case Command::Open:
+        open();
+        return true;
+    case Command::Save:
+        save();
+        return true;
+    case Command::Delete:
+        deleteFile();
+        return true;
+    case Command::SendAllMessages:
+        sendAllMessages();
+        return true;
+    case Command::NextMessage:
+        nextMessage();
+        return true;
+    case Command::DeleteAllMessages:
+        deleteAllMessages();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileCommands::chooseKind() {
+    const bool editor = viewState_.mode == ViewMode::Editor;
+    files_.record.defaultExtension = editor ? "msg" : "cap";
+    files_.record.filterIndex = editor ? 2 : 1;
+}
+
+std::string FileCommands::paneText() const {
+    return viewState_.mode == ViewMode::Editor ? views_.editorText() : views_.terminalText();
+}
+
+void FileCommands::open() {
+    chooseKind();
+    files_.record.title = "Open File";
+    const std::string previous = files_.record.currentFileName;
+    if (!runOpenDialog(prompter_, files_.record)) {
+        files_.record.currentFileName = previous;
+        return;
+    }
+    const fs::path name = files_.record.currentFileName;
+    std::error_code ec;
+    if (fs::is_directory(name, ec))
+        return; // cannot be opened as a file: nothing is read, the pane keeps its text
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        return;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    const std::size_t size = end > 0 ? static_cast<std::size_t>(end) : 0;
+
+    std::string text;
+    try {
+        text.resize(size);
+    } catch (const std::bad_alloc&) {
+        prompter_.message("Not enough memory.", std::nullopt, Icon::Warning);
+        return;
+    } catch (const std::length_error&) {
+        prompter_.message("Not enough memory.", std::nullopt, Icon::Warning);
+        return;
+    }
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    text.resize(got);
+    in.close();
+    cutAtNul(text);
+    if (viewState_.mode == ViewMode::Editor)
+        views_.setEditorText(text);
+    else
+        views_.setTerminalText(text);
+    if (got < size)
+        prompter_.message("Error reading " + files_.record.currentFileName + ".", std::nullopt, Icon::Warning);
+    views_.focusMain();
+}
+
+bool FileCommands::saveText(const std::string& text) {
+    // std::string either holds the whole text or has thrown before we get here, so there is no
+    // "no memory for the text" case left to report.
+    if (replaceFileContents(files_.record.currentFileName, text))
+        return true;
+    prompter_.message("Error writing to " + files_.record.currentFileName + ".", std::nullopt, Icon::Error);
+    return false;
+}
+
+void FileCommands::save() {
+    chooseKind();
+    files_.record.title = "Save File As";
+    if (!runSaveDialog(prompter_, files_.record))
+        return;
+    saveText(paneText());
+    // A message composed offline is filed away and the editor is ready for the next one.
+    if (viewState_.mode == ViewMode::Editor && !dialogue_.loggedIn) {
+        views_.runCommand(Command::Switch);
+        views_.setEditorText("");
+    }
+    views_.focusMain();
+}
+
+void FileCommands::deleteFile() {
+    chooseKind();
+    files_.record.title = "Delete File";
+    const std::string previous = files_.record.currentFileName;
+    if (!runOpenDialog(prompter_, files_.record))
+        return;
+    const std::string chosen = files_.record.currentFileName;
+    if (prompter_.message("DELETE: " + chosen + " ?", std::string("Tarvu"), Icon::Warning, Buttons::YesNoCancel) ==
+        Answer::Yes) {
+        std::error_code ec;
+        if (!fs::is_directory(chosen, ec))
+            fs::remove(chosen, ec); // a failed delete is not reported
+    }
+    files_.record.currentFileName = previous;
+}
+
+std::vector<fs::path> FileCommands::searchMessages() const {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec)
+        return found;
+    for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (isMessageName(it->path().filename().string()) && !it->is_directory(typeError))
+            found.push_back(it->path());
+    }
+    // Directory order is arbitrary here; users expect (and the old file system gave) name order.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string na = a.filename().string(), nb = b.filename().string();
+        const std::string la = lower(na), lb = lower(nb);
+        return la != lb ? la < lb : na < nb;
+    });
+    return found;
+}
+
+bool FileCommands::sendAllRunning() const {
+    return searchOpen_ && link_.sendAllMode.load();
+}
+
+void FileCommands::sendAllMessages() {
+    // One search, one run: a second Send All while messages are still being typed would send them twice.
+    if (sendAllRunning())
+        return;
+    search_ = searchMessages();
+    searchNext_ = 0;
+    searchOpen_ = true;
+    loadNextMessage(true);
+}
+
+void FileCommands::nextMessage() {
+    if (!searchOpen_)
+        return;
+    if (!link_.sendAllMode.load()) { // Send ended the run
+        endRun();
+        return;
+    }
+    loadNextMessage(false);
+}
+
+void FileCommands::loadNextMessage(bool firstOfRun) {
+    while (searchNext_ < search_.size()) {
+        const fs::path file = search_[searchNext_++];
+        if (file.filename().string() == "temp.msg") // the backup of the last Send, never part of a run
+            continue;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            prompter_.message(files_.record.currentFileName, std::string("ERROR  Cannot open File"), Icon::Error);
+            endRun();
+            return;
+        }
+        std::string text(messageLimit, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(messageLimit));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        in.close();
+        cutAtNul(text);
+        // The typist types only a slot with text, so an empty message would end the run unnoticed.
+        if (text.empty())
+            continue;
+        link_.sendAllMode = true;
+        link_.typingMode = true;
+        link_.outgoing.queue(std::move(text)); // last: the worker may look at the slot at any time
+        return;
+    }
+    endRun();
+    if (firstOfRun)
+        prompter_.message("There are no messages.", std::string("ERROR"), Icon::Error);
+}
+
+void FileCommands::endRun() {
+    searchOpen_ = false;
+    search_.clear();
+    searchNext_ = 0;
+    link_.sendAllMode = false;
+}
+
+void FileCommands::deleteAllMessages() {
+    for (const fs::path& file : searchMessages()) {
+        std::error_code ec;
+        fs::remove(file, ec); // no question, failures not reported
+    }
+}
+
+} // namespace tarvu

@@ -1,0 +1,22 @@
+#include "ViewOps.h"
+
+namespace tarvu {
+
+void showTerminal(Views& views) {
+    views.setMenuListVisible(false);
+    views.setTerminalVisible(true);
+}
+
+void clearTerminalUnlessBuffered(Views& views, const ViewState& viewState) {
+    if (!viewState.bufferText)
+        views.setTerminalText("");
+}
+
+void quoteToEditor(Views& views) {
+    views.copyTerminalSelection();
+    views.editorReplaceSelection(">>");
+    views.editorPaste();
+    views.editorReplaceSelection("<<\r\n");
+}
+
+} // namespace tarvu
