@@ -1,0 +1,97 @@
+#include "settings/SettingsLocation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace tarvu {
+
+namespace {
+constexpr int kUserNameKept = 79;
+const QString kFileName = QStringLiteral("Ombrisk.ini");
+} // namespace
+
+QString settingsFolder() {
+#ifdef Q_OS_UNIX
+    // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+#else
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+    return QDir::cleanPath(base + QStringLiteral("/tarvu"));
+}
+
+QString settingsFilePath() {
+    QDir folder(settingsFolder());
+    if (folder.exists(kFileName))
+        return folder.filePath(kFileName);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        if (name.compare(kFileName, Qt::CaseInsensitive) == 0)
+            return folder.filePath(name);
+    return folder.filePath(kFileName);
+}
+
+ProfileFile openSettingsFile() {
+#ifdef Q_OS_WIN
+    return ProfileFile(std::filesystem::path(settingsFilePath().toStdWString()));
+#else
+    return ProfileFile(std::filesystem::path(QFile::encodeName(settingsFilePath()).toStdString()));
+#endif
+}
+
+std::string currentUserSection() {
+    std::string name;
+#ifdef Q_OS_WIN
+    name = qgetenv("USERNAME").toStdString();
+#else
+#ifdef Q_OS_UNIX
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_name)
+        name = entry->pw_name;
+#endif
+    if (name.empty())
+        name = qgetenv("USER").toStdString();
+#endif
+    if (name.size() > kUserNameKept)
+        name.resize(kUserNameKept);
+    return name;
+}
+
+QFont makePaneFont(const std::string& name, int pixelHeight) {
+    QFont font;
+    font.setFamily(QString::fromLatin1(name));
+    // Absurd heights from a hand-edited file are held to something the rasteriser can draw.
+    constexpr int kLargest = 1000;
+    if (pixelHeight < 0)
+        pixelHeight = -pixelHeight;
+    if (pixelHeight > 0)
+        font.setPixelSize(qMin(pixelHeight, kLargest));
+    return font;
+}
+
+QString deviceForComPort(const std::string& comPort) {
+    const QString value = QString::fromLatin1(comPort);
+    if (value.contains(QLatin1Char('/')))
+        return value;
+    bool isNumber = !value.isEmpty() && value.size() <= 9;
+    for (QChar c : value)
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int number = isNumber ? value.toInt() : 0;
+    if (number < 1)
+        return value;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(number);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+#endif
+}
+
+} // namespace tarvu

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "settings/ProfileFile.h"
+#include "settings/SettingsRecord.h"
+
+namespace tarvu {
+
+// Longest texts kept from the file. The device name "Com%s:" and the expected connect line
+// (connect string, CR, LF) have room for 31 characters, hence 27 and 29.
+inline constexpr std::size_t kComPortKept = 27;
+inline constexpr std::size_t kInitStringKept = 39;
+inline constexpr std::size_t kConnectStringKept = 29;
+inline constexpr std::size_t kBaudRateKept = 7;
+inline constexpr std::size_t kTextKept = 31;
+
+// Every key of the section, in the order start-up reads them, with the defaults of SettingsRecord
+// for missing keys, texts cut to their kept lengths; BufferText and ShowMenus last.
+SettingsRecord loadSettings(const ProfileFile& file, const std::string& section);
+
+// The configuration dialog's edit fields: control id and key, in the order OK writes them.
+struct ConfigField {
+    int controlId;
+    const char* key;
+};
+inline constexpr std::size_t kConfigFieldCount = 28;
+const std::array<ConfigField, kConfigFieldCount>& configFields();
+
+inline constexpr int kBufferTextBoxId = 1004;
+inline constexpr int kShowMenusBoxId = 1005;
+// The dialog reads at most this many characters from a field.
+inline constexpr std::size_t kConfigFieldKept = 79;
+
+// The text a field starts with: the record's value for the key, integers as signed decimals.
+// Empty for a key that is not one of the fields.
+std::string configFieldText(const SettingsRecord& record, const std::string& key);
+
+// The 30 writes of OK, in order: the 28 fields as typed (each cut to 79 characters; fieldText
+// gives the text of a control id), then BufferText and ShowMenus as "1" or "0".
+template <typename FieldText>
+std::vector<std::pair<std::string, std::string>> configurationWrites(FieldText&& fieldText, bool bufferText,
+                                                                     bool showMenus) {
+    std::vector<std::pair<std::string, std::string>> writes;
+    writes.reserve(kConfigFieldCount + 2);
+    for (const ConfigField& field : configFields()) {
+        std::string text = fieldText(field.controlId);
+        if (text.size() > kConfigFieldKept)
+            text.resize(kConfigFieldKept);
+        writes.emplace_back(field.key, std::move(text));
+    }
+    writes.emplace_back("BufferText", bufferText ? "1" : "0");
+    writes.emplace_back("ShowMenus", showMenus ? "1" : "0");
+    return writes;
+}
+
+// The notice shown after a save; which one depends on whether LogOn was refused for want of a
+// phone number during this run.
+std::string configSavedText(bool noPhoneWarned);
+inline constexpr const char* kConfigBoxTitle = "CONFIG";
+
+} // namespace tarvu

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+
+#include <filesystem>
+#include <fstream>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "TempConfig.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
+
+namespace fs = std::filesystem;
+using namespace tarvu;
+
+namespace {
+
+// Each test gets its own configuration folder and puts the shared one back afterwards.
+class SettingsLocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = qgetenv("XDG_CONFIG_HOME");
+        home = tarvu::testing::makeTempDir("tarvu-xdg");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home));
+    }
+    void TearDown() override {
+        qputenv("XDG_CONFIG_HOME", saved);
+        fs::remove_all(home);
+    }
+    QByteArray saved;
+    std::string home;
+};
+
+TEST_F(SettingsLocationTest, FileLivesInTheConfigFolderAndIsFoundWhateverItsCase) {
+    const QString folder = QString::fromStdString(home) + "/tarvu";
+    EXPECT_EQ(settingsFolder(), folder);
+    EXPECT_EQ(settingsFilePath(), folder + "/Ombrisk.ini");
+
+    // The first save makes the folder, private to the user.
+    ProfileFile file = openSettingsFile();
+    ASSERT_TRUE(file.writeString("ann", "ComPort", "2"));
+    EXPECT_TRUE(QFile::exists(folder + "/Ombrisk.ini"));
+    EXPECT_EQ(fs::status(folder.toStdString()).permissions() & fs::perms::mask, fs::perms(0700));
+
+    fs::rename(home + "/tarvu/Ombrisk.ini", home + "/tarvu/ombrisk.ini");
+    EXPECT_EQ(settingsFilePath(), folder + "/ombrisk.ini");
+    EXPECT_EQ(loadSettings(openSettingsFile(), "ann").comPort, "2");
+    ASSERT_TRUE(openSettingsFile().writeString("ann", "BaudRate", "9600"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"ombrisk.ini"}) << "one file, whatever its case";
+}
+
+TEST_F(SettingsLocationTest, RelativeOrMissingConfigHomeMeansHomeConfig) {
+    qputenv("XDG_CONFIG_HOME", "relative/path");
+    EXPECT_EQ(settingsFolder(), QDir::homePath() + "/.config/tarvu");
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settingsFolder(), QDir::homePath() + "/.config/tarvu");
+}
+
+TEST(CurrentUserSection, NamesTheEffectiveUserNotTheEnvironment) {
+    const passwd* entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const QByteArray saved = qgetenv("USER");
+    qputenv("USER", "somebody-else");
+    EXPECT_EQ(currentUserSection(), std::string(entry->pw_name).substr(0, 79));
+    qputenv("USER", saved);
+}
+
+TEST(DeviceForComPort, NumbersNameSerialPortsAndPathsStand) {
+    EXPECT_EQ(deviceForComPort("1"), "/dev/ttyS0");
+    EXPECT_EQ(deviceForComPort("4"), "/dev/ttyS3");
+    EXPECT_EQ(deviceForComPort("/dev/pts/7"), "/dev/pts/7");
+    EXPECT_EQ(deviceForComPort("ttyUSB0"), "ttyUSB0");
+    EXPECT_EQ(deviceForComPort(""), "");
+    EXPECT_EQ(deviceForComPort("0"), "0");
+    EXPECT_EQ(deviceForComPort("99999999999"), "99999999999");
+}
+
+TEST(MakePaneFont, AsksForFaceAndPixelHeightOnly) {
+    QFont font = makePaneFont("Courier New", 14);
+    EXPECT_EQ(font.family(), "Courier New");
+    EXPECT_EQ(font.pixelSize(), 14);
+    EXPECT_EQ(font.weight(), QFont().weight());
+    EXPECT_FALSE(font.italic());
+    // A face that is missing still gives a usable font.
+    EXPECT_FALSE(QFontInfo(makePaneFont("No Such Face Anywhere", 16)).family().isEmpty());
+    EXPECT_EQ(makePaneFont("Courier New", 0).pixelSize(), QFont().pixelSize());
+    EXPECT_EQ(makePaneFont("Courier New", 100000).pixelSize(), 1000);
+}
+
+} // namespace
