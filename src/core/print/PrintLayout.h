@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "UiState.h"
+#include "settings/SettingsRecord.h"
+
 namespace tarvu {
 
 // The local date and time a print job started, as the clock gives it (month and day 1-based, hour 0-23).
@@ -62,6 +65,12 @@ private:
 // The header line of a page. The year prints as its last two digits ("93", "00"), the hour on a 12-hour
 // clock (0:05 is "12:05 A.M.", 12:30 is "12:30 P.M.", 13:05 is "1:05 P.M.").
 std::string printHeader(const std::string& currentFileName, unsigned long pageNumber, const PrintDateTime& time);
+
+// The face a job prints in: the working pane's own face (MainFontName in Terminal mode, EditFontName in
+// Editor mode); the size settings do not apply, a job always prints at 10 points.
+inline const std::string& printFaceName(ViewMode mode, const SettingsRecord& settings) {
+    return mode == ViewMode::Editor ? settings.editFontName : settings.mainFontName;
+}
 
 // A pane line as it prints: its first maxLineChars characters.
 std::string_view cutPrintLine(std::string_view line);

@@ -37,10 +37,13 @@ public:
         printer.setOutputFileName(path_);
         printer.setPageSize(QPageSize(wide ? QPageSize::A3 : QPageSize::A4));
         printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+        if (noMargins)
+            printer.setPageMargins(QMarginsF(0, 0, 0, 0));
         return accept_;
     }
     int calls = 0;
     bool wide = false; // room for 127 characters at 10 points
+    bool noMargins = false;
 
 private:
     QString path_;
@@ -239,6 +242,52 @@ TEST_F(PrintJobTest, PrintsInTheFaceItIsGiven) {
         EXPECT_FALSE(fonts.contains(other)) << fonts.toStdString();
         EXPECT_TRUE(pdfPages(file)[0].join('\n').contains(QRegularExpression("Some text +after a tab")));
     }
+}
+
+// Words of the first page with their top-left corner in points, as pdftotext places them.
+struct Word {
+    double x, y;
+    QString text;
+};
+std::vector<Word> firstPageWords(const QString& path) {
+    const QString html = runTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    static const QRegularExpression re(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    std::vector<Word> words;
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+    }
+    return words;
+}
+
+TEST_F(PrintJobTest, TextIsSetInTenPointsAtNinetySixUnitsWhateverThePaneFont) {
+    QFont big("DejaVu Serif");
+    big.setPointSize(20);
+    pane->setFont(big);
+    pane->setPlainText("alpha\nbeta\ngamma");
+    PdfChooser chooser(pdf("geometry.pdf"));
+    chooser.noMargins = true;
+    ASSERT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "f", chooser, prompter, [] { return kDec8; }),
+              PrintOutcome::Printed);
+    const auto words = firstPageWords(pdf("geometry.pdf"));
+    auto find = [&](const QString& t) {
+        for (const Word& w : words)
+            if (w.text == t)
+                return w;
+        ADD_FAILURE() << t.toStdString();
+        return Word{0, 0, {}};
+    };
+    const Word header = find("Tarvu"), alpha = find("alpha"), beta = find("beta"), gamma = find("gamma");
+    // 96 device units at the printer's resolution (1200 dpi for PDF) from the left edge of the printable area.
+    for (const Word& w : {header, alpha, beta, gamma})
+        EXPECT_NEAR(w.x, 96.0 * 72.0 / 1200.0, 0.3) << w.text.toStdString();
+    // One line of a 10-point face, not the pane's 20 points: the header in slot 1, text from slot 3.
+    const double pitch = gamma.y - beta.y;
+    EXPECT_GT(pitch, 10.5);
+    EXPECT_LT(pitch, 13.0);
+    EXPECT_NEAR(beta.y - alpha.y, pitch, 0.1);
+    EXPECT_NEAR(alpha.y - header.y, 2 * pitch, 0.1);
+    EXPECT_NEAR(header.y, pitch, 1.0);
 }
 
 TEST_F(PrintJobTest, CancelledDialogPrintsAndShowsNothing) {
