@@ -44,6 +44,20 @@ private:
     QPointer<QWidget> window_;
 };
 
+// The job's abort dialog, taken down when the job ends unless its owner already took it along.
+class JobDialog {
+public:
+    explicit JobDialog(AbortDlg* dialog) : dialog_(dialog) {}
+    ~JobDialog() { delete dialog_.data(); }
+    JobDialog(const JobDialog&) = delete;
+    JobDialog& operator=(const JobDialog&) = delete;
+    AbortDlg* get() const { return dialog_.data(); }
+    AbortDlg* operator->() const { return dialog_.data(); }
+
+private:
+    QPointer<AbortDlg> dialog_;
+};
+
 class PagePrinter {
 public:
     PagePrinter(QPainter& painter, const QFontMetrics& fm, const PrintLayout& layout)
@@ -97,6 +111,15 @@ std::vector<std::string> shownLines(QPlainTextEdit& pane) {
 PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::string& faceName,
                          const std::string& currentFileName, PrinterChooser& chooser, Prompter& prompter,
                          const std::function<PrintDateTime()>& clock) {
+    // The job processes events while it prints; a Print reaching us from there must not start a second one.
+    static bool running = false;
+    if (running)
+        return PrintOutcome::Busy;
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+
     // Device units are the printer's own dots, as the margin and the slots are measured in them.
     QPrinter printer(QPrinter::HighResolution);
     if (!chooser.choosePrinter(printer))
@@ -124,11 +147,14 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     painter.setFont(font);
     const QFontMetrics fm(font, &printer);
 
-    AbortDlg abortDlg(mainWindow, latin1(currentFileName));
+    // Owned by the main window, which takes it along should it go away during the job.
+    const JobDialog abortDlg(new AbortDlg(mainWindow, latin1(currentFileName)));
     const DisabledWindow disabled(mainWindow);
     // A dialog is a window of its own and stays usable while its owner is disabled.
-    abortDlg.setEnabled(true);
-    abortDlg.show();
+    abortDlg->setEnabled(true);
+    abortDlg->show();
+    // A dialog gone with its owner means the program is closing: stop as after Cancel.
+    const auto userAborted = [&abortDlg] { return !abortDlg.get() || abortDlg->userAborted(); };
 
     const PrintLayout layout(printer.height(), fm.height() + std::max(fm.leading(), 0));
     const std::vector<std::string> lines = pane ? shownLines(*pane) : std::vector<std::string>{};
@@ -139,7 +165,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
         if (plan.number > 1) {
             // The page end: the last chance for the user's Cancel before another page is started.
             QCoreApplication::processEvents();
-            if (abortDlg.userAborted() || !printer.newPage()) {
+            if (userAborted() || !printer.newPage()) {
                 abandoned = true;
                 break;
             }
@@ -153,7 +179,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
         }
     }
     // Cancel during the last page abandons the document as well.
-    abandoned = abandoned || abortDlg.userAborted();
+    abandoned = abandoned || userAborted();
     if (abandoned)
         printer.abort();
     painter.end();

@@ -19,6 +19,7 @@ enum class PrintOutcome {
     Cancelled, // the print dialog was cancelled: nothing printed, nothing shown
     Aborted,   // the user's Cancel or a failed page stopped the job at a page end; the document is abandoned
     Failed,    // an error box was shown
+    Busy,      // a job is already running (asked again from inside its event processing): nothing done
 };
 
 // Text of the error boxes (no title, error icon).

@@ -351,6 +351,11 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         EXPECT_TRUE(dlg->isEnabled());
         // Text arriving during the job still reaches the pane.
         pane->appendPlainText("arrived while printing");
+        // A second Print from inside the job's event processing is refused without a dialog.
+        PdfChooser second(pdf("second.pdf"));
+        EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", second, prompter, [] { return kDec8; }),
+                  PrintOutcome::Busy);
+        EXPECT_EQ(second.calls, 0);
         QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         EXPECT_TRUE(dlg->userAborted());
     });
@@ -367,6 +372,22 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0][1], "line 0001");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PrintJobTest, OwnerClosedDuringTheJobStopsItAtThePageEnd) {
+    setLines(300);
+    auto* owner = new QWidget;
+    owner->show();
+    QTimer::singleShot(0, [owner] { delete owner; });
+    PdfChooser chooser(pdf("owner.pdf"));
+    EXPECT_EQ(runPrintJob(owner, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return kDec8; }),
+              PrintOutcome::Aborted);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<AbortDlg*>(w), nullptr);
 }
 
 } // namespace
