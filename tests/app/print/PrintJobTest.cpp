@@ -90,10 +90,7 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || window.isVisible());
     }
-    void TearDown() override {
-        if (!qEnvironmentVariableIsSet("KEEPPDF"))
-            QDir(dir).removeRecursively();
-    }
+    void TearDown() override { QDir(dir).removeRecursively(); }
 
     QString pdf(const char* name) const { return dir + "/" + name; }
 
