@@ -107,8 +107,13 @@ void FarEnd::run() {
             continue;
         }
 
-        if (haveOutput && paced)
-            serviceInput(options_.pace); // each byte waits its turn, while input is still taken
+        if (haveOutput && paced) {
+            // Each byte waits its turn, while input is still taken.
+            const auto due = std::chrono::steady_clock::now() + options_.pace;
+            for (auto now = std::chrono::steady_clock::now(); now < due && !stop_;
+                 now = std::chrono::steady_clock::now())
+                serviceInput(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+        }
         ssize_t n = 0;
         {
             // Written under the lock: a carrier dropped from another thread replaces the output.

@@ -389,7 +389,7 @@ void Session::startDownload(const std::string& name) {
         return;
     }
     say("Start your XMODEM receive now.\r\n");
-    transfer_ = TransferRequest{TransferRequest::Direction::ToTerminal, *found, options_.filesDir / *found};
+    transfer_ = TransferRequest{TransferRequest::Direction::ToTerminal, *found, options_.filesDir / *found, {}};
     phase_ = Phase::Transfer;
 }
 
@@ -405,7 +405,7 @@ void Session::startUpload(const std::string& name) {
         return;
     }
     say("Start your XMODEM send now.\r\n");
-    transfer_ = TransferRequest{TransferRequest::Direction::FromTerminal, name, options_.filesDir / name};
+    transfer_ = TransferRequest{TransferRequest::Direction::FromTerminal, name, options_.filesDir / name, {}};
     phase_ = Phase::Transfer;
 }
 

@@ -53,8 +53,12 @@ void Session::receive(unsigned char c, Clock::time_point now) {
         modemByte(c, now);
         break;
     case Phase::Dialing:
+        break; // a dialling modem takes no input
     case Phase::Transfer:
-        break; // a dialling modem and a running transfer take no input here
+        // A quick terminal may start its side before the transfer program runs: keep what it sent.
+        if (transfer_ && transfer_->early.size() < 4096)
+            transfer_->early += static_cast<char>(c);
+        break;
     default:
         // "+++" is held back until the guard time tells whether it was an escape or data.
         if (c == '+') {

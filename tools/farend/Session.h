@@ -43,6 +43,7 @@ struct TransferRequest {
     Direction direction = Direction::ToTerminal;
     std::string name;           // the file name in the files folder
     std::filesystem::path path; // the full path
+    std::string early;          // bytes from the terminal that came before the transfer could start
 };
 
 enum class TransferOutcome { Complete, Failed, Cancelled };

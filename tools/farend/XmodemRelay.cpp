@@ -120,7 +120,24 @@ TransferOutcome runXmodem(int lineFd, const TransferRequest& request, const FarE
     bool stopped = false;
     int blockLeft = 0; // bytes of a block from the terminal still to come (uploads)
     char buf[4096];
-    while (true) {
+    // Bytes from the terminal go to the child, unless they are its cancel.
+    auto fromTerminal = [&](const std::string& bytes) {
+        for (unsigned char b : bytes) {
+            if (toTerminal) {
+                // The terminal only answers: NAK, ACK or its cancel.
+                cancelled = cancelled || b == CtrlC;
+            } else if (blockLeft > 0) {
+                --blockLeft;
+            } else if (b == Soh) {
+                blockLeft = 131;
+            } else if (b == CtrlC) {
+                cancelled = true;
+            }
+        }
+        return !cancelled && writeAll(toChild.get(), bytes.data(), bytes.size(), hooks);
+    };
+    bool going = fromTerminal(request.early);
+    while (going) {
         if (hooks.stopRequested() || std::chrono::steady_clock::now() > deadline) {
             stopped = true;
             break;
@@ -133,21 +150,7 @@ TransferOutcome runXmodem(int lineFd, const TransferRequest& request, const FarE
             if (n > 0) {
                 const std::string bytes(buf, static_cast<std::size_t>(n));
                 hooks.received(bytes);
-                for (unsigned char b : bytes) {
-                    if (toTerminal) {
-                        // The terminal only answers: NAK, ACK or its cancel.
-                        cancelled = cancelled || b == CtrlC;
-                    } else if (blockLeft > 0) {
-                        --blockLeft;
-                    } else if (b == Soh) {
-                        blockLeft = 131;
-                    } else if (b == CtrlC) {
-                        cancelled = true;
-                    }
-                }
-                if (cancelled)
-                    break;
-                if (!writeAll(toChild.get(), buf, static_cast<std::size_t>(n), hooks))
+                if (!fromTerminal(bytes))
                     break;
             }
         }

@@ -25,25 +25,25 @@ void onSignal(int) {
     [[maybe_unused]] auto n = ::write(wakePipe[1], &b, 1);
 }
 
-void usage() {
-    std::cout << "usage: tarvu-farend [options]\n"
-                 "  --terminal-prompt       the network asks TERMINAL= instead of please log in:\n"
-                 "  --busy | --no-dialtone | --no-carrier   what dialling gives\n"
-                 "  --connect TEXT          the connect line (default CONNECT 2400)\n"
-                 "  --dial-delay-ms N       time from dialling to its result (default 1500)\n"
-                 "  --files DIR             the file area (default: a temporary folder with demo files)\n"
-                 "  --demo-files            also write the demo files into --files DIR\n"
-                 "  --account NAME:PASS     the account (default demo:demo)\n"
-                 "  --host NAME             the service's name on the network (default DELPHI)\n"
-                 "  --no-mail-notice        no new-mail notice before the main menu\n"
-                 "  --no-modem-echo         the modem starts with ATE0\n"
-                 "  --no-command-echo       the service does not echo commands\n"
-                 "  --no-editor-echo        the mail editor does not echo\n"
-                 "  --pace-ms N             delay before every byte sent\n"
-                 "  --page-lines N          lines before More? (default 18)\n"
-                 "  --drop-after-ms N       drop the carrier N ms after connecting\n"
-                 "  --guard-ms N            silence after +++ (default 200)\n"
-                 "  --pidfile PATH          write the process id there; stdin is then not watched\n";
+void usage(std::ostream& out) {
+    out << "usage: tarvu-farend [options]\n"
+           "  --terminal-prompt       the network asks TERMINAL= instead of please log in:\n"
+           "  --busy | --no-dialtone | --no-carrier   what dialling gives\n"
+           "  --connect TEXT          the connect line (default CONNECT 2400)\n"
+           "  --dial-delay-ms N       time from dialling to its result (default 1500)\n"
+           "  --files DIR             the file area (default: a temporary folder with demo files)\n"
+           "  --demo-files            also write the demo files into --files DIR\n"
+           "  --account NAME:PASS     the account (default demo:demo)\n"
+           "  --host NAME             the service's name on the network (default DELPHI)\n"
+           "  --no-mail-notice        no new-mail notice before the main menu\n"
+           "  --no-modem-echo         the modem starts with ATE0\n"
+           "  --no-command-echo       the service does not echo commands\n"
+           "  --no-editor-echo        the mail editor does not echo\n"
+           "  --pace-ms N             delay before every byte sent\n"
+           "  --page-lines N          lines before More? (default 18)\n"
+           "  --drop-after-ms N       drop the carrier N ms after connecting\n"
+           "  --guard-ms N            silence after +++ (default 200)\n"
+           "  --pidfile PATH          write the process id there; stdin is then not watched\n";
 }
 
 int toInt(const char* s) {
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
         } else if (a == "--pidfile") {
             pidfile = value();
         } else if (a == "--help" || a == "-h") {
-            usage();
+            usage(std::cout);
             return 0;
         } else {
             std::cerr << "tarvu-farend: unknown option " << a << "\n";
-            usage();
+            usage(std::cerr);
             return 2;
         }
     }

@@ -29,10 +29,11 @@ std::string block(unsigned number, const std::string& data) {
 }
 
 // Receives a file as the terminal does: NAK to start, ACK per good block, ACK for EOT.
-std::optional<std::string> receiveFile(Line& line, int blocksBeforeCancel = -1) {
+std::optional<std::string> receiveFile(Line& line, int blocksBeforeCancel = -1, bool nakSent = false) {
     std::string data;
     unsigned expected = 1;
-    line.write(std::string(1, Nak));
+    if (!nakSent)
+        line.write(std::string(1, Nak));
     for (int rounds = 0; rounds < 200; ++rounds) {
         const std::string first = line.readBytes(1);
         if (first.empty())
@@ -141,6 +142,16 @@ TEST_F(FarEndFiles, DownloadThroughSx) {
     ASSERT_TRUE(far_->waitForTransfers(1, Limit));
     EXPECT_EQ(far_->transfers()[0].outcome, TransferOutcome::Complete);
     EXPECT_EQ(far_->transfers()[0].name, "WELCOME.TXT");
+}
+
+TEST_F(FarEndFiles, DownloadStartedBeforeTheSenderRuns) {
+    // The NAK comes with the command, before the far end has even said "start": it must not be lost.
+    line_->write("Download MEETINGS.TXT\r" + std::string(1, Nak));
+    line_->readUntil("Start your XMODEM receive now.\r\n");
+    const auto data = receiveFile(*line_, -1, true);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->substr(0, fileText(dir_ / "MEETINGS.TXT").size()), fileText(dir_ / "MEETINGS.TXT"));
+    EXPECT_NE(line_->readUntil("FILES>").find("Transfer complete."), std::string::npos);
 }
 
 TEST_F(FarEndFiles, UploadThroughRx) {
