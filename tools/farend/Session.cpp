@@ -378,8 +378,10 @@ void Session::serviceByte(unsigned char c) {
         if (c == CtrlC || c == CtrlZ) {
             line_.clear();
             pending_.clear();
-            if (c == CtrlC)
+            if (c == CtrlC) {
+                out_.clear();
                 say("^C\r\n");
+            }
             prompt();
         } else if (auto line = collectLine(c, options_.commandEcho)) {
             const std::string reply = upper(trim(*line));

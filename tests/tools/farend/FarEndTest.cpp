@@ -171,6 +171,12 @@ TEST(FarEndService, MailListsAndPagesWithMore) {
     EXPECT_NE(line.readUntil("MAIL>").find("No more messages."), std::string::npos);
     line.write("Dir new\r");
     EXPECT_NE(line.readUntil("MAIL>").find("No new messages."), std::string::npos);
+
+    // At "More?" a command ends the message and runs: the Read button reads on.
+    line.write("Read 2\r");
+    line.readUntil("More?");
+    line.write("Read \r");
+    EXPECT_NE(line.readUntil("MAIL>").find("Subject: Extension lead"), std::string::npos);
 }
 
 TEST(FarEndService, MailEditorEchoesUntilCtrlZ) {
@@ -205,6 +211,35 @@ TEST(FarEndService, MailEditorEchoesUntilCtrlZ) {
     line.write("Not this\r\x03");
     EXPECT_EQ(line.readUntil("MAIL>"), "Not this\r\n^C\r\nMessage not sent.\r\n\r\nMAIL>");
     EXPECT_EQ(far.sentMessages().size(), 1u);
+}
+
+TEST(FarEndService, ForumFollowsATopicAndTakesPosts) {
+    FarEnd far(quick());
+    far.start();
+    Line line(far.slavePath());
+    logIn(line);
+    line.write("FOR\r");
+    line.readUntil("FORUM>");
+    line.write("DIR\r");
+    EXPECT_NE(line.readUntil("FORUM>").find("\r\n000002  ANNA_M"), std::string::npos);
+    line.write("Read 2\r");
+    EXPECT_NE(line.readUntil("FORUM>").find("Subject: First steps online"), std::string::npos);
+    line.write("Follow\r");
+    EXPECT_NE(line.readUntil("FORUM>").find("From:    TOM_B"), std::string::npos);
+    line.write("Follow\r");
+    EXPECT_NE(line.readUntil("FORUM>").find("From:    LINDA_K"), std::string::npos);
+    line.write("Follow\r"); // message 5 starts another topic
+    EXPECT_NE(line.readUntil("FORUM>").find("No more replies in this topic."), std::string::npos);
+    line.write("POST\r");
+    line.readUntil("Subject:");
+    line.write("Printer cables\r");
+    line.readUntil("Ctrl-C cancels).\r\n");
+    line.write("Anyone?\r\x1a");
+    line.readUntil("FORUM>");
+    ASSERT_EQ(far.sentMessages().size(), 1u);
+    EXPECT_EQ(far.sentMessages()[0].area, "FORUM");
+    EXPECT_EQ(far.sentMessages()[0].to, "ALL");
+    EXPECT_EQ(far.sentMessages()[0].subject, "Printer cables");
 }
 
 TEST(FarEndService, EditorWithoutEcho) {
