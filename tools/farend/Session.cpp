@@ -145,7 +145,7 @@ void Session::modemCommand(const std::string& line, Clock::time_point now) {
             return;
         }
         if (ch == 'E') {
-            echo_ = !(i < s.size() && s[i] == '0');
+            echo_ = i < s.size() && isDigit(s[i]) && s[i] != '0'; // a bare E is E0
             skipDigits();
         } else if (ch == 'H') {
             skipDigits();
