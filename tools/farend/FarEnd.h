@@ -1,0 +1,83 @@
+#pragma once
+
+#include "FarEndOptions.h"
+#include "Session.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvu::farend {
+
+struct TransferRecord {
+    TransferRequest::Direction direction = TransferRequest::Direction::ToTerminal;
+    std::string name;
+    TransferOutcome outcome = TransferOutcome::Failed;
+};
+
+// The simulated modem, packet network and service on the master side of a pseudo-terminal pair.
+// The program under test opens slavePath() as its serial port. The far end runs on its own thread
+// between start() and stop(); every query is safe from any thread.
+class FarEnd {
+public:
+    explicit FarEnd(FarEndOptions options = {}); // opens the pseudo-terminal pair; throws if it cannot
+    ~FarEnd();                                   // stops and closes
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
+
+    void start();
+    void stop();
+
+    const std::string& slavePath() const { return slavePath_; }
+    const FarEndOptions& options() const { return options_; }
+
+    // Everything received from the terminal, and everything written to it, since the start
+    // (transfer bytes included).
+    std::string receivedBytes() const;
+    std::string sentBytes() const;
+
+    // Each waits until the condition holds or the limit has passed, and tells which. `from` skips
+    // that many bytes of the transcript, so a test can wait for something new.
+    bool waitForReceived(const std::string& needle, std::chrono::milliseconds limit, std::size_t from = 0) const;
+    bool waitForSent(const std::string& needle, std::chrono::milliseconds limit, std::size_t from = 0) const;
+    bool waitForPhase(Phase phase, std::chrono::milliseconds limit) const;
+    bool waitForSentMessages(std::size_t count, std::chrono::milliseconds limit) const;
+    bool waitForTransfers(std::size_t count, std::chrono::milliseconds limit) const;
+
+    Phase phase() const;
+    bool connected() const;
+    std::vector<SentMessage> sentMessages() const;
+    std::vector<TransferRecord> transfers() const;
+
+    // Faults and changes of script while running.
+    void dropCarrier();
+    void setDialResult(DialResult result);
+
+private:
+    void run();
+    void serviceInput(std::chrono::milliseconds wait, bool wantWrite = false);
+    template <class Pred> bool waitFor(std::chrono::milliseconds limit, Pred pred) const;
+
+    const FarEndOptions options_;
+    int master_ = -1;
+    int slaveKeep_ = -1; // held open so the master never sees a hang-up between openings of the slave
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    Session session_; // guarded by mutex_
+    std::string received_;
+    std::string sent_;
+    std::vector<TransferRecord> transfers_;
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace tarvu::farend

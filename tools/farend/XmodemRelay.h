@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FarEndOptions.h"
+#include "Session.h"
+
+#include <functional>
+#include <string>
+
+namespace tarvu::farend {
+
+struct RelayHooks {
+    std::function<void(const std::string&)> received; // bytes that came from the terminal
+    std::function<void(const std::string&)> sent;     // bytes that went to the terminal
+    std::function<bool()> stopRequested;
+};
+
+// Runs one XMODEM transfer with lrzsz (sx to send, rx to receive) in the files folder. The child talks
+// through pipes that this function relays to and from the line, so the far end still records every
+// byte, can stop the child, and can honour the terminal's cancel: Ctrl-C where a block or an answer
+// would start (the terminal never sends the protocol's own cancel byte, which lrzsz waits for).
+// A file half received is removed.
+TransferOutcome runXmodem(int lineFd, const TransferRequest& request, const FarEndOptions& options,
+                          const RelayHooks& hooks);
+
+} // namespace tarvu::farend
