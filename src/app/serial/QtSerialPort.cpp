@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <climits>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 #include "serial/WorkerHost.h"
 
 namespace tarvu {
@@ -13,6 +17,18 @@ namespace {
 
 int waitMs(qint64 left) {
     return static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX));
+}
+
+// QSerialPort reports a hung-up line (the far end of a pseudo-terminal closed) as a read error or a
+// wait that ran out without an error, not as a lost resource; the descriptor tells.
+bool hungUp(QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(port.handle()), 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
 }
 
 } // namespace
@@ -62,7 +78,8 @@ bool QtSerialPort::isOpen() const {
 
 bool QtSerialPort::stillUsable() {
     const QSerialPort::SerialPortError error = port_->error();
-    if (error != QSerialPort::ResourceError) {
+    const bool lost = error == QSerialPort::ResourceError || (error != QSerialPort::TimeoutError && hungUp(*port_));
+    if (!lost) {
         port_->clearError();
         return true;
     }
