@@ -24,7 +24,7 @@ class TerminalBridge : public QObject, public WorkerHost {
 public:
     using LineHandler = std::function<void(const std::string& lastLine, const std::string& lineTail)>;
 
-    // Made on the user-interface thread; the handlers run there.
+    // Made on the user-interface thread; the handlers run there. Must outlive the worker thread that uses it.
     TerminalBridge(QPlainTextEdit* terminal, QLineEdit* commandLine, Prompter& prompter, LineHandler onLine,
                    std::function<void()> onNextMessage, QObject* parent = nullptr);
 
