@@ -1,0 +1,157 @@
+#include "QtSerialPort.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <algorithm>
+#include <climits>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+#include "serial/WorkerHost.h"
+
+namespace tarvu {
+
+namespace {
+
+int waitMs(qint64 left) {
+    return static_cast<int>(std::clamp<qint64>(left, 0, INT_MAX));
+}
+
+// QSerialPort reports a hung-up line (the far end of a pseudo-terminal closed) as a read error or a
+// wait that ran out without an error, not as a lost resource; the descriptor tells.
+bool hungUp(QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(port.handle()), 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
+}
+
+} // namespace
+
+QtSerialPort::QtSerialPort(WorkerHost* host) : host_(host) {}
+
+QtSerialPort::~QtSerialPort() {
+    close();
+}
+
+bool QtSerialPort::open(const QString& device, const std::string& baudRate, const TimeoutRecord& timeouts) {
+    close();
+    timeouts_ = timeouts;
+    gone_ = false;
+    port_ = std::make_unique<QSerialPort>();
+    port_->setPortName(device);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        port_.reset();
+        return false;
+    }
+    qint32 rate = 0;
+    for (char c : baudRate) {
+        if (c < '0' || c > '9' || rate > 100000000)
+            break;
+        rate = rate * 10 + (c - '0');
+    }
+    if (rate > 0)
+        port_->setBaudRate(rate);
+    port_->setDataBits(QSerialPort::Data8);
+    port_->setParity(QSerialPort::NoParity);
+    port_->setStopBits(QSerialPort::OneStop);
+    port_->setFlowControl(QSerialPort::NoFlowControl);
+    port_->clearError();
+    return true;
+}
+
+void QtSerialPort::close() {
+    if (port_) {
+        port_->close();
+        port_.reset();
+    }
+}
+
+bool QtSerialPort::isOpen() const {
+    return port_ && port_->isOpen() && !gone_;
+}
+
+bool QtSerialPort::stillUsable() {
+    const QSerialPort::SerialPortError error = port_->error();
+    const bool lost = error == QSerialPort::ResourceError || (error != QSerialPort::TimeoutError && hungUp(*port_));
+    if (!lost) {
+        port_->clearError();
+        return true;
+    }
+    // The device went away (unplugged adapter, closed far end): carry on offline.
+    gone_ = true;
+    const std::string name = port_->portName().toStdString();
+    port_->close();
+    if (host_)
+        host_->showMessage("The comm port " + name + " is no longer available.\r\nThe program carries on offline.",
+                           "ERROR", Icon::Error);
+    return false;
+}
+
+std::size_t QtSerialPort::read(std::uint8_t* buffer, std::size_t n) {
+    if (!isOpen() || n == 0)
+        return 0;
+    const qint64 limit = static_cast<qint64>(n) * timeouts_.readMultiplier + timeouts_.readConstant;
+    QElapsedTimer timer;
+    timer.start();
+    std::size_t got = 0;
+    for (;;) {
+        const qint64 r = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
+        if (r > 0)
+            got += static_cast<std::size_t>(r);
+        if (got >= n)
+            break;
+        if (!port_->waitForReadyRead(waitMs(limit - timer.elapsed()))) {
+            if (!stillUsable())
+                break;
+            if (timer.elapsed() >= limit) {
+                const qint64 last = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
+                if (last > 0)
+                    got += static_cast<std::size_t>(last);
+                break;
+            }
+        }
+    }
+    return got;
+}
+
+std::size_t QtSerialPort::write(const std::uint8_t* data, std::size_t n) {
+    if (!isOpen() || n == 0)
+        return 0;
+    const qint64 written = port_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(n));
+    if (written < 0) {
+        stillUsable();
+        return 0;
+    }
+    // Both write values 0 means no limit, as with the platform's own time-out record.
+    const qint64 limit = static_cast<qint64>(n) * timeouts_.writeMultiplier + timeouts_.writeConstant;
+    QElapsedTimer timer;
+    timer.start();
+    while (port_->bytesToWrite() > 0) {
+        const int wait = limit == 0 ? -1 : waitMs(limit - timer.elapsed());
+        if (!port_->waitForBytesWritten(wait)) {
+            if (!stillUsable())
+                return 0;
+            if (limit != 0 && timer.elapsed() >= limit)
+                break;
+        }
+    }
+    const qint64 left = port_->bytesToWrite();
+    if (left > 0)
+        port_->clear(QSerialPort::Output); // what missed the time-out is lost, not sent later
+    return n - static_cast<std::size_t>(std::clamp<qint64>(left, 0, static_cast<qint64>(n)));
+}
+
+void QtSerialPort::purgeReceive() {
+    if (!isOpen())
+        return;
+    port_->clear(QSerialPort::Input);
+    port_->readAll(); // QSerialPort keeps its own buffer above the driver's
+}
+
+} // namespace tarvu

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "serial/Port.h"
+
+class QSerialPort;
+
+namespace tarvu {
+
+class WorkerHost;
+
+// The serial line over QSerialPort with blocking calls, made and used in the worker thread only. A read of
+// n bytes ends when n bytes have come or n * readMultiplier + readConstant ms have passed; a write is
+// bounded the same way by the write values, and what has not gone out by then is dropped. If the device
+// goes away, that is reported once and the port behaves as closed from then on.
+class QtSerialPort : public Port {
+public:
+    // `host` receives the one report of a vanished device; may be null.
+    explicit QtSerialPort(WorkerHost* host);
+    ~QtSerialPort() override;
+
+    // Opens the device for reading and writing, 8 data bits, no parity, 1 stop bit, at the rate given by
+    // the leading digits of baudRate (without digits the device keeps its rate). False if it cannot be
+    // opened.
+    bool open(const QString& device, const std::string& baudRate, const TimeoutRecord& timeouts);
+    void close();
+
+    bool isOpen() const override;
+    std::size_t read(std::uint8_t* buffer, std::size_t n) override;
+    std::size_t write(const std::uint8_t* data, std::size_t n) override;
+    void setTimeouts(const TimeoutRecord& timeouts) override { timeouts_ = timeouts; }
+    TimeoutRecord timeouts() const override { return timeouts_; }
+    void purgeReceive() override;
+
+private:
+    // After a failed wait: true if the port is still usable (a time-out is normal).
+    bool stillUsable();
+
+    WorkerHost* host_;
+    std::unique_ptr<QSerialPort> port_;
+    TimeoutRecord timeouts_;
+    bool gone_ = false;
+};
+
+} // namespace tarvu

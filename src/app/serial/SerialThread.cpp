@@ -1,0 +1,54 @@
+#include "SerialThread.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <algorithm>
+
+#include "QtSerialPort.h"
+#include "serial/LinkState.h"
+#include "serial/SerialWorker.h"
+#include "serial/WorkerHost.h"
+
+namespace tarvu {
+
+SerialThread::SerialThread(SerialConfig config, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+                           QObject* parent)
+    : QThread(parent), config_(std::move(config)), link_(link), host_(host), transfers_(transfers) {}
+
+SerialThread::~SerialThread() {
+    stop();
+}
+
+void SerialThread::stop() {
+    link_.keepRunning = false;
+    if (!isRunning())
+        return;
+    // The worker may be waiting for this thread (a line being interpreted, a box): keep serving it.
+    const bool serving =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (!wait(QDeadlineTimer(serving ? 10 : 1000))) {
+        if (serving)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void SerialThread::pause(int ms) {
+    // In short steps, so that stop() does not wait out a long pause.
+    QDeadlineTimer deadline(ms);
+    while (link_.keepRunning.load() && !deadline.hasExpired())
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
+}
+
+void SerialThread::run() {
+    QtSerialPort port(&host_);
+    if (!port.open(config_.device, config_.baudRate, config_.timeouts))
+        host_.showMessage(
+            "Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
+            config_.deviceTitle, Icon::Error);
+    SerialWorker worker(port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    worker.start();
+    worker.run();
+    port.close();
+}
+
+} // namespace tarvu

@@ -1,0 +1,70 @@
+#include "LineBuilder.h"
+
+#include <algorithm>
+
+#include "LinkState.h"
+#include "WorkerHost.h"
+
+namespace tarvu {
+
+LineBuilder::LineBuilder(const LinkState& link, WorkerHost& host) : link_(link), host_(host) {
+    lineBuffer_.reserve(bufferBytes);
+}
+
+void LineBuilder::feed(std::uint8_t byte) {
+    // Bytes compare as signed values: 0x80-0xFF are below a space and so never count as printable.
+    const auto c = static_cast<signed char>(byte);
+    const bool menuCapture = link_.menuCapture.load();
+    // A space run only means something while menus are captured. Left over from a capture that has
+    // ended, it would keep every printable byte out of the line.
+    if (!menuCapture)
+        spaceRun_ = 0;
+
+    bool done = false;
+    if (c >= 0x20 && c <= 0x7E && spaceRun_ == 0) {
+        ++lineLength_;
+        lineBuffer_ += static_cast<char>(c);
+    }
+    if (lineLength_ > maxCountedChars)
+        done = true;
+    if (c == '\r') {
+        lineBuffer_ += "\r\n";
+        done = true;
+    }
+    if (c >= ':' && c <= '@')
+        done = true;
+    if (menuCapture) {
+        // Menus come in columns separated by space runs: keep one space, break the line at the fourth.
+        if (c == ' ') {
+            if (++spaceRun_ == 4) {
+                lineBuffer_ += "\r\n";
+                done = true;
+            }
+        } else if (c > 0x20 && spaceRun_ > 0) {
+            spaceRun_ = 0;
+            lineBuffer_ += static_cast<char>(c);
+        }
+    }
+    // Characters appended after a space run are not counted, so a long menu line needs its own bound.
+    if (lineBuffer_.size() >= maxLineChars)
+        done = true;
+    if (done)
+        finishLine();
+}
+
+void LineBuilder::finishLine() {
+    host_.appendTerminal(lineBuffer_);
+    const int trimmed = 5 - link_.tailTrim.load() - link_.hangUpPending.load();
+    const std::size_t tailLength = static_cast<std::size_t>(std::clamp(trimmed, 0, 5));
+    if (lineBuffer_.size() >= tailLength)
+        host_.lineReceived(lineBuffer_, lineBuffer_.substr(lineBuffer_.size() - tailLength));
+    lineLength_ = 0;
+    lineBuffer_.clear();
+}
+
+void LineBuilder::cutToFirstCharacter() {
+    if (lineBuffer_.size() > 1)
+        lineBuffer_.resize(1);
+}
+
+} // namespace tarvu

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tarvu {
+
+struct LinkState;
+class WorkerHost;
+
+// Builds received bytes into lines. A line ends at a carriage return, at any of ':' ';' '<' '=' '>' '?' '@'
+// (so that prompts are answered without waiting for a line end), after 251 counted characters, and, while
+// MenuCapture is on, at the fourth space of a run. Each finished line is appended to TerminalView and, when it
+// is long enough, handed to the line interpreter together with its tail.
+class LineBuilder {
+public:
+    // LineBuffer holds 288 bytes with its terminator. A line is ended before it could outgrow that: with
+    // 285 characters in it, the next append (a line end at most) still fits.
+    static constexpr std::size_t bufferBytes = 288;
+    static constexpr std::size_t maxLineChars = bufferBytes - 3;
+    static constexpr unsigned maxCountedChars = 250; // a line with more counted characters is done
+
+    LineBuilder(const LinkState& link, WorkerHost& host);
+
+    // Feeds one received byte. When the byte completes a line, the line is appended to TerminalView and,
+    // if it has at least 5 - TailTrim - HangUpPending characters, handed over through lineReceived(), which
+    // waits; afterwards the builder starts a new line.
+    void feed(std::uint8_t byte);
+
+    // LineLength: printable characters counted since the line began. The message typist uses the same
+    // counter as its column.
+    unsigned& lineLength() { return lineLength_; }
+    const std::string& lineBuffer() const { return lineBuffer_; }
+    int spaceRun() const { return spaceRun_; }
+
+    // After a download the partial line keeps only its first character.
+    void cutToFirstCharacter();
+
+private:
+    void finishLine();
+
+    const LinkState& link_;
+    WorkerHost& host_;
+    std::string lineBuffer_;
+    unsigned lineLength_ = 0;
+    int spaceRun_ = 0;
+};
+
+} // namespace tarvu

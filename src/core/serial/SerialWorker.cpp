@@ -1,0 +1,69 @@
+#include "SerialWorker.h"
+
+#include <cstdint>
+
+#include "LinkState.h"
+#include "Port.h"
+#include "Timing.h"
+#include "TransferSteps.h"
+#include "WorkerHost.h"
+
+namespace tarvu {
+
+SerialWorker::SerialWorker(Port& port, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+                           std::string initialisationLine, Sleeper sleep)
+    : port_(port), link_(link), transfers_(transfers), initialisationLine_(std::move(initialisationLine)),
+      sleep_(std::move(sleep)), builder_(link, host), typist_(port, link, host, builder_.lineLength()) {}
+
+void SerialWorker::start() {
+    link_.outgoing.queue(initialisationLine_);
+}
+
+void SerialWorker::runPass() {
+    if (link_.downloadPending.load()) {
+        if (transfers_)
+            transfers_->runDownload(port_);
+        link_.downloadPending = false;
+        builder_.cutToFirstCharacter();
+    }
+    if (link_.uploadPending.load()) {
+        if (transfers_)
+            transfers_->runUpload(port_);
+        link_.uploadPending = false;
+    }
+
+    std::uint8_t byte = 0;
+    const bool open = port_.isOpen();
+    const bool got = open && port_.read(&byte, 1) == 1;
+    if (got) {
+        builder_.feed(byte);
+    } else {
+        // Without a port a read fails at once; pause instead so that the loop does not spin.
+        if (!open && sleep_)
+            sleep_(timing().failedPortPauseMs);
+        if (!link_.outgoing.empty()) {
+            if (link_.typingMode.load())
+                typist_.type();
+            else
+                sendPending();
+        }
+    }
+    link_.cancelRequest = false;
+}
+
+void SerialWorker::sendPending() {
+    const OutgoingSlot::Pending pending = link_.outgoing.takePending();
+    port_.write(reinterpret_cast<const std::uint8_t*>(pending.text.data()), pending.text.size());
+    if (!pending.followUp.empty()) {
+        if (sleep_)
+            sleep_(pending.followUpDelayMs);
+        port_.write(reinterpret_cast<const std::uint8_t*>(pending.followUp.data()), pending.followUp.size());
+    }
+}
+
+void SerialWorker::run() {
+    while (link_.keepRunning.load())
+        runPass();
+}
+
+} // namespace tarvu

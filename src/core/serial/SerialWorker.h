@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "LineBuilder.h"
+#include "MessageTypist.h"
+
+namespace tarvu {
+
+class Port;
+class TransferSteps;
+class WorkerHost;
+struct LinkState;
+
+// The serial worker's loop, without a thread of its own: the shell runs run() on its worker thread. Each
+// pass runs a pending download or upload, reads one byte and builds it into the current line, or, when the
+// line was quiet for a read time-out, sends what is pending (typing it in TypingMode); then CancelRequest
+// is cleared.
+class SerialWorker {
+public:
+    // Holds the calling thread for the given milliseconds. The shell's version returns early when the
+    // worker is asked to stop.
+    using Sleeper = std::function<void(int ms)>;
+
+    // `transfers` may be null: pending transfers are then dropped.
+    SerialWorker(Port& port, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+                 std::string initialisationLine, Sleeper sleep);
+
+    // Queues the modem initialisation line; called once the port has been opened, whether or not that
+    // succeeded (a closed port then loses it).
+    void start();
+
+    // One pass of the loop.
+    void runPass();
+
+    // Passes while LinkState::keepRunning is set.
+    void run();
+
+    LineBuilder& lineBuilder() { return builder_; }
+    MessageTypist& typist() { return typist_; }
+
+private:
+    void sendPending();
+
+    Port& port_;
+    LinkState& link_;
+    TransferSteps* transfers_;
+    std::string initialisationLine_;
+    Sleeper sleep_;
+    LineBuilder builder_;
+    MessageTypist typist_;
+};
+
+} // namespace tarvu

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "serial/WorkerHost.h"
+
+namespace tarvu::testing {
+
+// Records what the worker shows and hands over. Calls come from whichever thread runs the worker.
+class RecordingHost : public WorkerHost {
+public:
+    std::vector<std::string> appended;                      // each appendTerminal() piece
+    std::vector<std::pair<std::string, std::string>> lines; // (LastLine, LineTail)
+    int nextMessages = 0;
+    int commandLineClears = 0;
+    std::vector<std::string> boxes;
+    std::function<void(const std::string&)> onAppend; // optional hook
+    std::function<void()> onNextMessage;              // optional hook
+
+    std::string shown() const {
+        std::string all;
+        for (const auto& piece : appended)
+            all += piece;
+        return all;
+    }
+
+    void appendTerminal(const std::string& text) override {
+        appended.push_back(text);
+        if (onAppend)
+            onAppend(text);
+    }
+    void lineReceived(const std::string& lastLine, const std::string& lineTail) override {
+        lines.emplace_back(lastLine, lineTail);
+    }
+    void nextMessage() override {
+        ++nextMessages;
+        if (onNextMessage)
+            onNextMessage();
+    }
+    void clearCommandLine() override { ++commandLineClears; }
+    std::size_t terminalSelectionStart() override { return 0; }
+    void moveTerminalCaretToEnd() override {}
+    void insertTerminal(const std::string& text) override { appended.push_back(text); }
+    void rewriteFromAnchor(std::size_t, const std::string& text) override { appended.push_back(text); }
+    void showMessage(const std::string& text, const std::string&, Icon) override { boxes.push_back(text); }
+};
+
+} // namespace tarvu::testing

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "PtyPair.h"
+#include "PtySlavePort.h"
+#include "RecordingHost.h"
+#include "Timing.h"
+#include "serial/LinkState.h"
+#include "serial/SerialWorker.h"
+#include "serial/TransferSteps.h"
+
+namespace tarvu {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::PtyPair;
+using testing::PtySlavePort;
+using testing::RecordingHost;
+
+TimeoutRecord readTimeouts(std::uint32_t readMs) {
+    TimeoutRecord t;
+    t.readMultiplier = readMs;
+    return t;
+}
+
+class RecordingTransfers : public TransferSteps {
+public:
+    std::vector<std::string> runs;
+    void runDownload(Port&) override { runs.push_back("download"); }
+    void runUpload(Port&) override { runs.push_back("upload"); }
+};
+
+// A port that could not be opened.
+class ClosedPort : public Port {
+public:
+    int reads = 0;
+    bool isOpen() const override { return false; }
+    std::size_t read(std::uint8_t*, std::size_t) override {
+        ++reads;
+        return 0;
+    }
+    std::size_t write(const std::uint8_t*, std::size_t) override { return 0; }
+    void setTimeouts(const TimeoutRecord&) override {}
+    TimeoutRecord timeouts() const override { return {}; }
+    void purgeReceive() override {}
+};
+
+TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
+    PtyPair pty;
+    // Generous: each of the three bytes is already waiting, so no read runs out early.
+    PtySlavePort port(pty.slavePath(), readTimeouts(2000));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    pty.write("abc");
+    link.outgoing.queue("X\r");
+    for (int i = 0; i < 3; ++i)
+        worker.runPass();
+    EXPECT_EQ(link.outgoing.peek(), "X\r") << "nothing goes out while bytes keep coming";
+    EXPECT_EQ(worker.lineBuilder().lineBuffer(), "abc");
+
+    port.setTimeouts(readTimeouts(5));
+    worker.runPass();
+    EXPECT_TRUE(link.outgoing.empty());
+    EXPECT_EQ(pty.readUntil("X\r", 10s), "X\r");
+}
+
+TEST(SerialWorker, StartQueuesTheInitialisationLine) {
+    PtyPair pty;
+    PtySlavePort port(pty.slavePath(), readTimeouts(5));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    worker.start();
+    worker.runPass();
+    EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
+}
+
+TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
+    PtyPair pty;
+    PtySlavePort port(pty.slavePath(), readTimeouts(5));
+    LinkState link;
+    RecordingHost host;
+    std::vector<int> pauses;
+    std::string beforePause;
+    SerialWorker worker(port, link, host, nullptr, "", [&](int ms) {
+        pauses.push_back(ms);
+        beforePause = pty.readUntil("\r", 10s); // what the far end has when the pause starts
+    });
+    link.outgoing.queueWithFollowUp("\r", 2000, "C DELPHI\r");
+    worker.runPass();
+    EXPECT_EQ(pauses, std::vector<int>{2000});
+    EXPECT_EQ(beforePause, "\r");
+    EXPECT_EQ(pty.readUntil("C DELPHI\r", 10s), "C DELPHI\r");
+}
+
+TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
+    PtyPair pty;
+    PtySlavePort port(pty.slavePath(), readTimeouts(2000));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    pty.write("Hello there\r\n");
+    for (int i = 0; i < 13; ++i)
+        worker.runPass();
+    EXPECT_EQ(host.shown(), "Hello there\r\n");
+    ASSERT_EQ(host.lines.size(), 1u);
+    EXPECT_EQ(host.lines[0].second, "ere\r\n");
+}
+
+TEST(SerialWorker, TypesThePendingMessageInTypingMode) {
+    PtyPair pty;
+    PtySlavePort port(pty.slavePath(), readTimeouts(2));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    link.typingMode = true;
+    link.outgoing.queue("Hi\r\n");
+    worker.runPass();
+    EXPECT_EQ(pty.readUntil("\x1a", 10s), "Hi\r\x1a");
+    EXPECT_FALSE(link.typingMode.load());
+    EXPECT_EQ(worker.lineBuilder().lineLength(), 0u);
+}
+
+TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
+    ClosedPort port;
+    LinkState link;
+    RecordingHost host;
+    std::vector<int> pauses;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [&](int ms) { pauses.push_back(ms); });
+    worker.start();
+    worker.runPass();
+    EXPECT_EQ(pauses, std::vector<int>{timing().failedPortPauseMs}) << "a failed read must not spin the loop";
+    EXPECT_TRUE(link.outgoing.empty());
+}
+
+TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
+    PtyPair pty;
+    PtySlavePort port(pty.slavePath(), readTimeouts(2));
+    LinkState link;
+    RecordingHost host;
+    RecordingTransfers transfers;
+    SerialWorker worker(port, link, host, &transfers, "", [](int) {});
+    pty.write("Ready");
+    for (int i = 0; i < 5; ++i) {
+        port.setTimeouts(readTimeouts(2000));
+        worker.runPass();
+    }
+    port.setTimeouts(readTimeouts(2));
+    link.downloadPending = true;
+    link.uploadPending = true;
+    link.cancelRequest = true;
+    worker.runPass();
+    EXPECT_EQ(transfers.runs, (std::vector<std::string>{"download", "upload"}));
+    EXPECT_FALSE(link.downloadPending.load());
+    EXPECT_FALSE(link.uploadPending.load());
+    EXPECT_FALSE(link.cancelRequest.load()) << "CancelRequest lives for one pass";
+    EXPECT_EQ(worker.lineBuilder().lineBuffer(), "R");
+    EXPECT_EQ(worker.lineBuilder().lineLength(), 5u);
+}
+
+} // namespace
+} // namespace tarvu
