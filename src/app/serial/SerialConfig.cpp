@@ -1,4 +1,4 @@
-#include "DeviceName.h"
+#include "settings/SettingsLocation.h"
 #include "SerialThread.h"
 #include "settings/SettingsRecord.h"
 
