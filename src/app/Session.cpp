@@ -1,0 +1,123 @@
+#include "Session.h"
+
+#include <QTime>
+
+#include "MainWindow.h"
+#include "QtPrompter.h"
+#include "QtViews.h"
+#include "Timing.h"
+#include "print/PrintJob.h"
+#include "print/PrintLayout.h"
+#include "print/PrinterChooser.h"
+#include "serial/SerialThread.h"
+#include "serial/TerminalBridge.h"
+#include "settings/AboutBox.h"
+#include "settings/ConfigDlg.h"
+#include "settings/HelpWindow.h"
+
+namespace tarvu {
+
+Session::Session(SettingsRecord settings, ProfileFile profile, std::string section, Seams seams)
+    : settings_(std::move(settings)), profile_(std::move(profile)), section_(std::move(section)) {
+
+    window_ = std::make_unique<MainWindow>(settings_);
+    if (seams.prompter) {
+        prompter_ = seams.prompter;
+    } else {
+        ownPrompter_ = std::make_unique<QtPrompter>(window_.get());
+        prompter_ = ownPrompter_.get();
+    }
+    if (seams.printer) {
+        printer_ = seams.printer;
+    } else {
+        ownPrinter_ = std::make_unique<DialogPrinterChooser>(window_.get());
+        printer_ = ownPrinter_.get();
+    }
+    views_ = std::make_unique<QtViews>(*window_);
+
+    const ViewState& view = window_->viewState();
+    interpreter_ = std::make_unique<LineInterpreter>(*views_, *prompter_, link_, dialogue_, view, settings_);
+    files_ = std::make_unique<FileCommands>(*views_, *prompter_, link_, dialogue_, view, fileDialog_);
+    host_ = std::make_unique<HostCommands>(*views_, *prompter_, link_, dialogue_, view, settings_, *files_);
+
+    bridge_ = std::make_unique<TerminalBridge>(
+        window_->terminalView(), window_->commandLine(), *prompter_,
+        [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
+        [this] { files_->nextMessage(); });
+    steps_ = std::make_unique<XmodemTransferSteps>(link_, *bridge_);
+    transfers_ = std::make_unique<TransferCommands>(*prompter_, fileDialog_.record, link_, *views_, *steps_);
+
+    window_->setCommandHandler([this](Command command, int code) { return dispatch(command, code); });
+    window_->setPickHandler([this](const std::string& picked) { host_->pickLine(picked); });
+    window_->setCloseHook([this] { stopWorker(); });
+    window_->setTickHook([this] { tick(); });
+}
+
+Session::~Session() {
+    stopWorker();
+    if (window_)
+        window_->setCloseHook({});
+}
+
+void Session::start() {
+    window_->startUp(settings_);
+    serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *bridge_, steps_.get());
+    serial_->start();
+    window_->startClock(timing().clockTickMs);
+}
+
+void Session::stopWorker() {
+    // The worker ends before the port it owns is closed and before the panes it writes go away.
+    if (serial_) {
+        serial_->stop();
+        serial_.reset();
+    }
+    if (bridge_)
+        bridge_->flush();
+}
+
+bool Session::dispatch(Command command, int code) {
+    switch (command) {
+    case Command::About:
+        runAboutBox(window_.get());
+        window_->focusMain();
+        return true;
+    case Command::SetConfiguration:
+        runConfigDlg(
+            window_.get(), settings_, window_->viewState().bufferText, window_->viewState().showMenus,
+            [this] { return dialogue_.noPhoneWarned; }, *prompter_, profile_, section_);
+        window_->focusMain();
+        return true;
+    case Command::Help:
+        showHelp(window_.get());
+        return true;
+    case Command::Print:
+        print();
+        return true;
+    case Command::Dload:
+        transfers_->dload();
+        window_->focusMain();
+        return true;
+    case Command::Uload:
+        transfers_->uload();
+        window_->focusMain();
+        return true;
+    default:
+        return host_->handle(command, code) || files_->handle(command);
+    }
+}
+
+void Session::print() {
+    const bool editor = window_->viewState().mode == ViewMode::Editor;
+    runPrintJob(window_.get(), editor ? window_->editorView() : window_->terminalView(),
+                printFaceName(window_->viewState().mode, settings_), fileDialog_.currentFileName(), *printer_,
+                *prompter_);
+    window_->focusMain();
+}
+
+void Session::tick() {
+    const QTime now = QTime::currentTime();
+    views_->setEnterCaption(clock_.tick(dialogue_, now.hour(), now.minute()));
+}
+
+} // namespace tarvu

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Prompter.h"
+#include "UiState.h"
+#include "commands/FileCommands.h"
+#include "commands/HostCommands.h"
+#include "commands/SharedFileDialog.h"
+#include "dialogue/LineInterpreter.h"
+#include "dialogue/StatusClock.h"
+#include "serial/LinkState.h"
+#include "settings/ProfileFile.h"
+#include "settings/SettingsRecord.h"
+#include "transfer/TransferCommands.h"
+#include "transfer/XmodemTransferSteps.h"
+
+namespace tarvu {
+
+class MainWindow;
+class PrinterChooser;
+class QtViews;
+class SerialThread;
+class TerminalBridge;
+
+// One run of the program: the settings read at start, the main window, the core's line interpreter
+// and commands, the serial worker and the clock, wired together. Tests make one with their own
+// prompter and printer seams; the program makes one with the real dialogs.
+class Session {
+public:
+    struct Seams {
+        Prompter* prompter = nullptr;       // null: the real message boxes and file dialogs
+        PrinterChooser* printer = nullptr;  // null: the real print dialog
+    };
+
+    Session(SettingsRecord settings, ProfileFile profile, std::string section, Seams seams = {});
+    ~Session(); // stops the worker before anything it uses goes away
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The start-up steps after the window exists: the option toggles, showing the window and the
+    // welcome lines, then the serial worker and the clock.
+    void start();
+
+    MainWindow& window() { return *window_; }
+    LinkState& link() { return link_; }
+    DialogueState& dialogue() { return dialogue_; }
+    SharedFileDialog& fileDialog() { return fileDialog_; }
+    const SettingsRecord& settings() const { return settings_; }
+    XmodemTransferSteps& transferSteps() { return *steps_; }
+
+private:
+    bool dispatch(Command command, int code);
+    void tick();
+    void print();
+    void stopWorker();
+
+    SettingsRecord settings_;
+    ProfileFile profile_;
+    std::string section_;
+    LinkState link_;
+    DialogueState dialogue_;
+    SharedFileDialog fileDialog_;
+    StatusClock clock_;
+
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Prompter> ownPrompter_;
+    std::unique_ptr<PrinterChooser> ownPrinter_;
+    Prompter* prompter_ = nullptr;
+    PrinterChooser* printer_ = nullptr;
+    std::unique_ptr<QtViews> views_;
+    std::unique_ptr<LineInterpreter> interpreter_;
+    std::unique_ptr<FileCommands> files_;
+    std::unique_ptr<HostCommands> host_;
+    std::unique_ptr<TerminalBridge> bridge_;
+    std::unique_ptr<XmodemTransferSteps> steps_;
+    std::unique_ptr<TransferCommands> transfers_;
+    std::unique_ptr<SerialThread> serial_;
+};
+
+} // namespace tarvu
