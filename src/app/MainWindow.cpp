@@ -249,6 +249,11 @@ void MainWindow::correctForFrame() {
     move(wantedOuter_.topLeft());
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    correctForFrame();
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     correctForFrame();
