@@ -43,12 +43,13 @@ std::optional<Command> AcceleratorFilter::commandFor(const QKeyEvent& event) {
 }
 
 bool AcceleratorFilter::addressedToMainWindow(QObject* watched) const {
-    // Not while a modal box or dialog is up, nor while the window is disabled (a print job).
-    if (QApplication::activeModalWidget() != nullptr || !mainWindow_->isEnabled()) {
+    // Not while a modal box or dialog is up, nor while the window is disabled (a print job), nor while
+    // a menu is open: it hands the keys it does not know to the menu bar, which is in the window.
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+        !mainWindow_->isEnabled()) {
         return false;
     }
     if (watched->isWidgetType()) {
-        // A popup menu is a window of its own: its keys stay with it.
         return static_cast<QWidget*>(watched)->window() == mainWindow_;
     }
     if (watched->isWindowType()) {
