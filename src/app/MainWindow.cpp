@@ -452,7 +452,11 @@ void MainWindow::pickLine() {
     QTextCursor cursor = terminal_->textCursor();
     if (!cursor.hasSelection()) {
         cursor.movePosition(QTextCursor::StartOfLine);
-        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, linePickLength);
+        // Six characters of the text, where a line break is the two characters CR LF.
+        for (int taken = 0; taken < linePickLength && !cursor.atEnd();) {
+            taken += cursor.atBlockEnd() ? 2 : 1;
+            cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+        }
         terminal_->setTextCursor(cursor);
         limit = linePickLength;
     }
