@@ -175,6 +175,11 @@ void MainWindow::createPanes() {
     tagControl(menuList_, QStringLiteral("MenuList"), menuListId);
     menuList_->setCaption(QStringLiteral("Menu"));
     menuList_->setGeometry(20, 86, 300, 324);
+    // The buttons and CommandLine stay in front of the list wherever the user drags it.
+    commandLine_->raise();
+    for (const auto& [command, button] : buttons_) {
+        button->raise();
+    }
     connect(menuList_, &MenuListFrame::notified, this, [this](int code) { runCommand(Command::MenuListNotify, code); });
 }
 

@@ -15,12 +15,13 @@ constexpr int borderWidth = 3;
 MenuListFrame::MenuListFrame(QWidget* parent) : QFrame(parent) {
     // A sub-window to the size grip, which then resizes this frame instead of the main window.
     setWindowFlags(Qt::SubWindow);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(borderWidth);
     // The sizing border is grey like any window's, so that it can be seen and grabbed.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(borderWidth);
     setAutoFillBackground(true);
     QPalette borderPalette = palette();
     borderPalette.setColor(QPalette::Window, QColor(192, 192, 192));
+    borderPalette.setColor(QPalette::WindowText, QColor(160, 160, 160));
     setPalette(borderPalette);
 
     caption_ = new QLabel(this);

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <set>
 
 #include "ClientArea.h"
 #include "TextConversion.h"
@@ -57,13 +58,14 @@ TEST_F(MainWindowTest, ChildrenCarryTheirIdsAndButtonsTheirPlaces) {
             ids.push_back(child->property("controlId").toInt());
         }
     }
-    // Creation order: both button rows, then CommandLine, ScratchEdit, EditorView, TerminalView, MenuList.
-    std::vector<int> expected;
+    // In stacking order, bottom first: the panes as created, then CommandLine and the buttons, which stay in
+    // front of the list wherever it is dragged.
+    ASSERT_EQ(ids.size(), 38u);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 5), (std::vector<int>{704, 702, 700, 701, 703}));
+    std::set<int> buttonIds(ids.begin() + 5, ids.end());
     for (const ButtonSpec& spec : buttons()) {
-        expected.push_back(commandNumber(spec.command));
+        EXPECT_EQ(buttonIds.count(commandNumber(spec.command)), 1u);
     }
-    expected.insert(expected.end(), {703, 704, 702, 700, 701});
-    EXPECT_EQ(ids, expected);
 
     for (const ButtonSpec& spec : buttons()) {
         QPushButton* button = window->button(spec.command);
