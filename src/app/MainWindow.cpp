@@ -259,6 +259,19 @@ void MainWindow::showEvent(QShowEvent* event) {
     correctForFrame();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // An activated window takes the focus itself and passes it on, rather than back to the control that had
+    // it. Queued: the activation restores the old focus after this event.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow() && QApplication::activePopupWidget() == nullptr) {
+                focusMain();
+            }
+        });
+    }
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     correctForFrame();

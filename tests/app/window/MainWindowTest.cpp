@@ -196,6 +196,26 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxCallTheCloseHookOnce) {
     EXPECT_TRUE(commands.empty());
 }
 
+TEST_F(MainWindowTest, ActivationPassesTheFocusOnByViewMode) {
+    start();
+    window->button(Command::Dir)->setFocus();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->commandLine(); }));
+
+    window->runCommand(Command::Switch);
+    window->button(Command::Dir)->setFocus();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == window->editorView(); }));
+}
+
 TEST_F(MainWindowTest, NarrowWindowKeepsButtonsAndLayoutStaysSane) {
     start();
     window->resize(300, 200);
