@@ -358,16 +358,15 @@ void MainWindow::switchView() {
         terminal_->hide();
         commandLine_->setText(QString::fromLatin1(editModeNotice));
         editor_->show();
-        editor_->raise();
+        editor_->stackUnder(menuList_);
     } else {
         view_.mode = ViewMode::Terminal;
         editor_->hide();
         commandLine_->clear();
         terminal_->show();
-        terminal_->raise();
+        terminal_->stackUnder(menuList_);
     }
-    // The working pane of the mode lies in front of the other; the small list in front of both.
-    menuList_->raise();
+    // The working pane of the mode lies in front of the other, just under the small list.
     focusMain();
 }
 

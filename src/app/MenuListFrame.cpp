@@ -115,7 +115,6 @@ bool MenuListFrame::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton) {
             dragging_ = true;
             dragOffset_ = mapFromGlobal(mouse->globalPosition().toPoint());
-            raise();
             return true;
         }
         break;

@@ -2,6 +2,7 @@
 #include <QListWidget>
 #include <QTextBlock>
 
+#include "ClientArea.h"
 #include "WindowFixture.h"
 
 namespace tarvu::testing {
@@ -30,6 +31,13 @@ TEST_F(ViewCommandsTest, SwitchShowsTheEditorAndBackLeavesCommandLineEmpty) {
     EXPECT_EQ(window->commandLine()->text(), "You are now in the EDIT window.");
     EXPECT_EQ(QApplication::focusWidget(), window->editorView());
 
+    // Stacking, bottom first: the other pane, the working pane, the list, then CommandLine in front.
+    const QObjectList& stack = window->clientArea()->children();
+    const auto level = [&](QObject* child) { return stack.indexOf(child); };
+    EXPECT_LT(level(window->terminalView()), level(window->editorView()));
+    EXPECT_LT(level(window->editorView()), level(window->menuList()));
+    EXPECT_LT(level(window->menuList()), level(window->commandLine()));
+
     window->commandLine()->setText("typed meanwhile");
     window->runCommand(Command::Switch);
     EXPECT_EQ(window->viewState().mode, ViewMode::Terminal);
@@ -37,6 +45,9 @@ TEST_F(ViewCommandsTest, SwitchShowsTheEditorAndBackLeavesCommandLineEmpty) {
     EXPECT_TRUE(window->editorView()->isHidden());
     EXPECT_EQ(window->commandLine()->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), window->commandLine());
+    EXPECT_LT(level(window->editorView()), level(window->terminalView()));
+    EXPECT_LT(level(window->terminalView()), level(window->menuList()));
+    EXPECT_LT(level(window->menuList()), level(window->commandLine()));
 }
 
 TEST_F(ViewCommandsTest, EditCommandsInTerminalMode) {
