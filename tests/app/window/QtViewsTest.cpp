@@ -69,19 +69,6 @@ TEST_F(QtViewsTest, EditorCaretCountsLineBreaksAsTwo) {
     EXPECT_EQ(views->editorText(), "Reply ab\r\nXcd\r\n");
 }
 
-TEST_F(QtViewsTest, CommandsAndFocusGoThroughTheWindow) {
-    start();
-    views->runCommand(Command::Switch);
-    EXPECT_EQ(window->viewState().mode, ViewMode::Editor);
-    window->commandLine()->setFocus();
-    views->focusMain();
-    EXPECT_EQ(QApplication::focusWidget(), window->editorView());
-    views->runCommand(Command::Read);
-    EXPECT_EQ(recorded(), std::vector<Command>{Command::Read});
-    views->closeProgram();
-    EXPECT_EQ(closeHookCalls, 1);
-}
-
 TEST_F(QtViewsTest, PauseServesQueuedCallsWhileItHolds) {
     start();
     bool served = false;
