@@ -1,3 +1,5 @@
 #include "TarvuApplication.h"
 
-int main(int argc, char** argv) { return tarvu::runTarvu(argc, argv); }
+int main(int argc, char** argv) {
+    return tarvu::runTarvu(argc, argv);
+}

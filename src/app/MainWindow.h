@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Command.h"
+#include "UiState.h"
+#include "settings/SettingsRecord.h"
+
+class QAction;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarvu {
+
+class AcceleratorFilter;
+class ClientArea;
+class MenuListFrame;
+
+// The program's one window: two button rows, the separator line, CommandLine, the working area
+// (TerminalView, EditorView, MenuList), the menu bar and the accelerators. It runs the view commands
+// itself and hands every other command to the handler the application installs.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creates the window (hidden) with its children, fonts, picture and Personal menu texts, placed
+    // by the settings' outer rectangle.
+    explicit MainWindow(const SettingsRecord& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up steps after creation: the BufferText and ShowMenus toggles (each when its setting
+    // is exactly 1), showing the window, and the welcome lines in MenuList.
+    void startUp(const SettingsRecord& settings);
+
+    // Runs a command: the view commands here, every other one through the command handler.
+    void runCommand(Command command, int code = 0);
+
+    // Hooks set by the application. Unset hooks do nothing.
+    using CommandHandler = std::function<bool(Command, int)>; // returns whether it handled the command
+    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
+    // A line pick on TerminalView: receives the picked text (at most 6, or 79 with a selection).
+    void setPickHandler(std::function<void(const std::string&)> handler) { pickHandler_ = std::move(handler); }
+    // Called before the window closes, by Exit, the close box or closeProgram: stop the worker, close the port.
+    void setCloseHook(std::function<void()> hook) { closeHook_ = std::move(hook); }
+    // Called every clock period once startClock() has run (the Enter caption shows the clock).
+    void setTickHook(std::function<void()> hook) { tickHook_ = std::move(hook); }
+    void startClock(int periodMs);
+
+    // View operations shared with the host commands.
+    void showTerminal();
+    void clearTerminalUnlessBuffered();
+    void quoteToEditor();
+    void focusMain(); // CommandLine in Terminal mode, EditorView in Editor mode
+    void closeProgram();
+
+    const ViewState& viewState() const { return view_; }
+
+    // Moves the window so that its outer rectangle, frame included, is the given one.
+    void setOuterGeometry(int x, int y, int width, int height);
+
+    // The children.
+    ClientArea* clientArea() const { return client_; }
+    QPlainTextEdit* terminalView() const { return terminal_; }
+    QPlainTextEdit* editorView() const { return editor_; }
+    QLineEdit* commandLine() const { return commandLine_; }
+    QLineEdit* scratchEdit() const { return scratch_; }
+    MenuListFrame* menuList() const { return menuList_; }
+    QPushButton* button(Command command) const;
+    QPushButton* enterButton() const { return button(Command::Enter); }
+    QAction* menuAction(Command command) const;
+
+signals:
+    // After the window has closed: the application ends its event loop.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createButtons();
+    void createPanes();
+    void createMenus();
+    void applyFonts(const SettingsRecord& settings);
+    void setPersonalLabels(const SettingsRecord& settings);
+    void layoutPanes();
+    void correctForFrame();
+
+    void toggleBufferText();
+    void toggleShowMenus();
+    void switchView();
+    void cut();
+    void copy();
+    void paste();
+    void clear();
+    void rightButtonOverEditor();
+    void pickLine();
+
+    ViewState view_;
+    ClientArea* client_ = nullptr;
+    QPlainTextEdit* terminal_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
+    QLineEdit* commandLine_ = nullptr;
+    QLineEdit* scratch_ = nullptr;
+    MenuListFrame* menuList_ = nullptr;
+    std::map<Command, QPushButton*> buttons_;
+    std::map<Command, QAction*> actions_;
+    AcceleratorFilter* accelerators_ = nullptr;
+    QTimer clock_;
+
+    CommandHandler commandHandler_;
+    std::function<void(const std::string&)> pickHandler_;
+    std::function<void()> closeHook_;
+    std::function<void()> tickHook_;
+
+    QRect wantedOuter_;
+    bool frameCorrected_ = false;
+    bool closing_ = false;
+};
+
+} // namespace tarvu

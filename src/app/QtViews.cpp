@@ -1,0 +1,144 @@
+#include "QtViews.h"
+
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "MainWindow.h"
+#include "MenuListFrame.h"
+#include "TextConversion.h"
+
+namespace tarvu {
+
+namespace {
+
+// The raw text keeps every character as typed (no-break spaces included); its paragraph
+// separators become CR LF.
+std::string paneText(const QPlainTextEdit* pane) {
+    return fromWidgetText(pane->document()->toRawText());
+}
+
+} // namespace
+
+std::string QtViews::terminalText() {
+    return paneText(window_.terminalView());
+}
+
+void QtViews::setTerminalText(const std::string& text) {
+    window_.terminalView()->setPlainText(toWidgetText(text));
+}
+
+void QtViews::setTerminalVisible(bool visible) {
+    window_.terminalView()->setVisible(visible);
+}
+
+bool QtViews::terminalVisible() {
+    return !window_.terminalView()->isHidden();
+}
+
+void QtViews::insertTerminalAtSelection(const std::string& text) {
+    window_.terminalView()->insertPlainText(toWidgetText(text));
+}
+
+std::string QtViews::terminalSelectedText() {
+    return fromWidgetText(window_.terminalView()->textCursor().selectedText());
+}
+
+void QtViews::copyTerminalSelection() {
+    window_.terminalView()->copy();
+}
+
+std::string QtViews::editorText() {
+    return paneText(window_.editorView());
+}
+
+void QtViews::setEditorText(const std::string& text) {
+    window_.editorView()->setPlainText(toWidgetText(text));
+}
+
+void QtViews::setEditorVisible(bool visible) {
+    window_.editorView()->setVisible(visible);
+}
+
+void QtViews::editorSetCaret(int position) {
+    // The core counts a line break as two characters, the document as one.
+    const std::string text = editorText();
+    const std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max(position, 0)));
+    int documentPosition = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r')) {
+            ++documentPosition;
+        }
+    }
+    QTextCursor cursor = window_.editorView()->textCursor();
+    cursor.setPosition(documentPosition);
+    window_.editorView()->setTextCursor(cursor);
+}
+
+void QtViews::editorReplaceSelection(const std::string& text) {
+    window_.editorView()->insertPlainText(toWidgetText(text));
+}
+
+void QtViews::editorPaste() {
+    window_.editorView()->paste();
+}
+
+std::string QtViews::commandLineText() {
+    return toLatin1(window_.commandLine()->text());
+}
+
+void QtViews::setCommandLineText(const std::string& text) {
+    window_.commandLine()->setText(fromLatin1(text));
+}
+
+void QtViews::menuListClear() {
+    window_.menuList()->clear();
+}
+
+void QtViews::menuListInsert(int index, const std::string& text) {
+    window_.menuList()->insertAt(index, fromLatin1(text));
+}
+
+void QtViews::menuListAdd(const std::string& text) {
+    window_.menuList()->addSorted(fromLatin1(text));
+}
+
+std::string QtViews::menuListSelectedText() {
+    return toLatin1(window_.menuList()->selectedText());
+}
+
+void QtViews::setMenuListVisible(bool visible) {
+    window_.menuList()->setVisible(visible);
+}
+
+void QtViews::setCaption(const std::string& caption) {
+    window_.setWindowTitle(fromLatin1(caption));
+}
+
+void QtViews::setEnterCaption(const std::string& caption) {
+    window_.enterButton()->setText(fromLatin1(caption));
+}
+
+void QtViews::focusMain() {
+    window_.focusMain();
+}
+
+void QtViews::runCommand(Command command) {
+    window_.runCommand(command);
+}
+
+void QtViews::closeProgram() {
+    window_.closeProgram();
+}
+
+void QtViews::pause(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace tarvu
