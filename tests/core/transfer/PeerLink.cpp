@@ -123,13 +123,14 @@ PeerLink::PeerLink(PtyPair& ours, Options options) : ours_(ours), options_(std::
 }
 
 PeerLink::~PeerLink() {
+    // The relay stops first, so that what a killed peer says on its way out never reaches our line.
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
     if (waitExit(std::chrono::milliseconds(0)) < 0 && pid_ > 0) {
         ::kill(pid_, SIGTERM);
         waitExit(std::chrono::milliseconds(5000));
     }
-    stop_ = true;
-    if (thread_.joinable())
-        thread_.join();
     if (peerOut_ >= 0)
         ::close(peerOut_);
 }
@@ -154,6 +155,19 @@ int PeerLink::waitExit(std::chrono::milliseconds limit) {
 std::string PeerLink::sentToPeer() const {
     std::lock_guard lock(mutex_);
     return toPeerLog_;
+}
+
+std::string PeerLink::waitSentToPeer(std::size_t size, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        {
+            std::lock_guard lock(mutex_);
+            if (toPeerLog_.size() >= size)
+                return toPeerLog_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return sentToPeer();
 }
 
 std::string PeerLink::sentToUs() const {

@@ -52,6 +52,8 @@ public:
     // Bytes as they were passed on (after faults).
     std::string sentToPeer() const;
     std::string sentToUs() const;
+    // Waits until at least `size` bytes have been passed on to the peer; returns what was.
+    std::string waitSentToPeer(std::size_t size, std::chrono::milliseconds limit) const;
     // The peer's standard error.
     std::string peerLog() const;
 
