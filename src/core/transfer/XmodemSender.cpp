@@ -1,0 +1,98 @@
+#include "XmodemSender.h"
+
+#include "Timing.h"
+#include "serial/LinkState.h"
+#include "serial/Port.h"
+#include "serial/WorkerHost.h"
+#include "transfer/TransferText.h"
+
+namespace tarvu {
+
+using transfer_text::format;
+
+namespace {
+constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
+} // namespace
+
+XmodemSender::XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, WorkerHost& host)
+    : port_(port), file_(file), block_(block), link_(link), host_(host) {}
+
+void XmodemSender::send(std::uint8_t byte) {
+    port_.write(&byte, 1);
+}
+
+void XmodemSender::sendCancel() {
+    const std::uint8_t cancel[3] = {xmodem::CtrlC, xmodem::CtrlC, 0x00};
+    port_.write(cancel, sizeof cancel);
+}
+
+TransferResult XmodemSender::run() {
+    const std::size_t anchor = host_.terminalSelectionStart();
+
+    TimeoutRecord timeouts = port_.timeouts();
+    timeouts.readConstant = timing().uploadReadConstantMs;
+    timeouts.writeConstant = timing().uploadWriteConstantMs;
+    port_.setTimeouts(timeouts);
+
+    current_ = 1;
+    retryCount_ = 0;
+    bool firstNak = true;
+
+    while (true) {
+        std::uint8_t reply = 0;
+        if (port_.read(&reply, 1) == 0) {
+            ++retryCount_;
+            host_.insertTerminal(format("Retry number %d.  Timed out waiting for ACK for block %d\r\n",
+                                        static_cast<int>(retryCount_), static_cast<int>(current_)));
+            if (retryCount_ > maxRetries)
+                return TransferResult::TooManyRetries;
+        } else if (reply == xmodem::NAK) {
+            if (firstNak) {
+                port_.write(block_.bytes.data(), TransferBlock::size);
+                firstNak = false;
+                host_.insertTerminal("Recieved NAK.  Sending block 1.\r\n");
+            } else {
+                ++retryCount_;
+                if (retryCount_ > maxRetries)
+                    return TransferResult::TooManyRetries;
+                port_.write(block_.bytes.data(), TransferBlock::size);
+                host_.insertTerminal(format("Recieved NAK.  Resending block %d  Retry number %d.\r\n",
+                                            static_cast<int>(current_), static_cast<int>(retryCount_)));
+            }
+        } else if (reply == xmodem::ACK) {
+            ++current_;
+            block_.setHeader(current_);
+            std::uint8_t data[TransferBlock::dataSize];
+            const std::size_t got = std::fread(data, 1, TransferBlock::dataSize, file_);
+            if (got < TransferBlock::dataSize && std::ferror(file_)) {
+                // Sending what was read would pass a damaged file off as complete.
+                sendCancel();
+                return TransferResult::UnknownError;
+            }
+            if (got == 0)
+                break;
+            block_.setData(data, got);
+            block_.seal();
+            port_.write(block_.bytes.data(), TransferBlock::size);
+            host_.rewriteFromAnchor(anchor, format("Recieved ACK.  Sending block %d. Checksum %d, Retries %d.\r\n",
+                                                   static_cast<int>(current_), static_cast<int>(block_.checksumByte()),
+                                                   static_cast<int>(retryCount_)));
+        }
+        // Any other byte (a 'C' asking for the CRC form, line noise) is passed over.
+
+        if (link_.cancelRequest.load()) {
+            link_.cancelRequest.store(false);
+            sendCancel();
+            return TransferResult::Cancelled;
+        }
+    }
+
+    send(xmodem::EOT);
+    std::uint8_t reply = 0;
+    if (port_.read(&reply, 1) == 1 && reply == xmodem::ACK)
+        return TransferResult::Complete;
+    send(xmodem::EOT);
+    return TransferResult::EndNotAcknowledged;
+}
+
+} // namespace tarvu

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdio>
+
+#include "transfer/TransferBlock.h"
+
+namespace tarvu {
+
+class Port;
+class WorkerHost;
+struct LinkState;
+
+// Sends one file with XMODEM (checksum form). `block` holds block 1, prepared by the Uload command;
+// every later block is built in it from the file, so a NAK resends it unchanged. Runs on the worker
+// thread; sets the upload read and write constants on the port, which the caller restores afterwards.
+class XmodemSender {
+public:
+    XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, WorkerHost& host);
+
+    // Complete when the EOT was acknowledged; TooManyRetries on the tenth time-out or NAK (the first
+    // NAK is free); Cancelled when CancelRequest was seen (the receiver is told with 03 03 00);
+    // EndNotAcknowledged when the EOT got no ACK; UnknownError when the file could not be read
+    // part-way (the receiver is told with the same cancel bytes).
+    TransferResult run();
+
+    unsigned retryCount() const { return retryCount_; }
+    unsigned currentBlock() const { return current_; }
+
+private:
+    void send(std::uint8_t byte);
+    void sendCancel();
+
+    Port& port_;
+    std::FILE* file_;
+    TransferBlock& block_;
+    LinkState& link_;
+    WorkerHost& host_;
+    unsigned current_ = 1;
+    unsigned retryCount_ = 0;
+};
+
+} // namespace tarvu

@@ -1,0 +1,86 @@
+#include "XmodemTransferSteps.h"
+
+#include "serial/LinkState.h"
+#include "serial/Port.h"
+#include "serial/WorkerHost.h"
+#include "transfer/XmodemReceiver.h"
+#include "transfer/XmodemSender.h"
+
+namespace tarvu {
+
+XmodemTransferSteps::XmodemTransferSteps(LinkState& link, WorkerHost& host) : link_(link), host_(host) {}
+
+void XmodemTransferSteps::setUpload(FileHandle file, const TransferBlock& firstBlock) {
+    uploadHandle_ = std::move(file);
+    uploadBlock_ = firstBlock;
+}
+
+const char* XmodemTransferSteps::downloadResultText(TransferResult result) {
+    switch (result) {
+    case TransferResult::Complete:
+        return "File successfully downloaded.";
+    case TransferResult::TooManyRetries:
+        return "Download failed, too many retries.";
+    case TransferResult::Cancelled:
+        return "Download failed, User Cancelled.";
+    case TransferResult::UnknownError:
+        return "Download failed, Unknown Error.";
+    default:
+        return nullptr;
+    }
+}
+
+const char* XmodemTransferSteps::uploadResultText(TransferResult result) {
+    switch (result) {
+    case TransferResult::Complete:
+        return "File successfully uploaded.";
+    case TransferResult::TooManyRetries:
+        return "Upload failed, too many retries.";
+    case TransferResult::Cancelled:
+        return "Upload failed, User Cancelled.";
+    case TransferResult::EndNotAcknowledged:
+        return "Upload completed, but\r\nEnd Of Text not acknowledged.\r\nTransfer may be ok.";
+    case TransferResult::UnknownError:
+        return "Upload failed, Unknown Error.";
+    }
+    return nullptr;
+}
+
+Icon XmodemTransferSteps::resultIcon(TransferResult result) {
+    return result == TransferResult::Complete ? Icon::Warning : Icon::Error;
+}
+
+void XmodemTransferSteps::runDownload(Port& port) {
+    const TimeoutRecord ordinary = port.timeouts();
+    TransferResult result = TransferResult::UnknownError;
+    if (downloadHandle_) {
+        XmodemReceiver receiver(port, downloadHandle_.get(), link_, host_);
+        result = receiver.run();
+        // The data went out with each block; a failing close still means the file may be incomplete.
+        if (std::fclose(downloadHandle_.release()) != 0 && result == TransferResult::Complete)
+            result = TransferResult::UnknownError;
+    }
+    link_.downloadPending.store(false);
+    port.setTimeouts(ordinary);
+    port.purgeReceive();
+    lastDownloadResult_ = result;
+    if (const char* text = downloadResultText(result))
+        host_.showMessage(text, "Download", resultIcon(result));
+}
+
+void XmodemTransferSteps::runUpload(Port& port) {
+    const TimeoutRecord ordinary = port.timeouts();
+    TransferResult result = TransferResult::UnknownError;
+    if (uploadHandle_) {
+        XmodemSender sender(port, uploadHandle_.get(), uploadBlock_, link_, host_);
+        result = sender.run();
+        uploadHandle_.reset();
+    }
+    link_.uploadPending.store(false);
+    port.setTimeouts(ordinary);
+    lastUploadResult_ = result;
+    if (const char* text = uploadResultText(result))
+        host_.showMessage(text, "Upload", resultIcon(result));
+}
+
+} // namespace tarvu

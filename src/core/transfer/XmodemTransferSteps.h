@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+
+#include "Prompter.h"
+#include "serial/TransferSteps.h"
+#include "transfer/TransferBlock.h"
+
+namespace tarvu {
+
+class WorkerHost;
+struct LinkState;
+
+// The worker's download and upload steps, and the transfer state that the Dload and Uload commands
+// hand over: DownloadHandle, UploadHandle and UploadBlock. The commands (user-interface thread) fill
+// that state only while the matching pending flag is clear and set the flag last; the steps (worker
+// thread) use it only after seeing the flag and clear the flag only when they are done with it.
+class XmodemTransferSteps : public TransferSteps {
+public:
+    XmodemTransferSteps(LinkState& link, WorkerHost& host);
+
+    // Runs the receiver into DownloadHandle, closes the file, clears DownloadPending, restores the
+    // time-outs, purges the receive queue and shows the "Download" box (waiting for it).
+    void runDownload(Port& port) override;
+    // Runs the sender from UploadHandle and UploadBlock, closes the file, clears UploadPending,
+    // restores the time-outs and shows the "Upload" box (waiting for it). Nothing is purged.
+    void runUpload(Port& port) override;
+
+    // User-interface thread, before setting DownloadPending / UploadPending.
+    void setDownloadHandle(FileHandle file) { downloadHandle_ = std::move(file); }
+    void setUpload(FileHandle file, const TransferBlock& firstBlock);
+
+    // The texts and icons of the result boxes; nullptr for a result that shows no box.
+    static const char* downloadResultText(TransferResult result);
+    static const char* uploadResultText(TransferResult result);
+    static Icon resultIcon(TransferResult result);
+
+    // The last results, for whoever wants to look after the box (tests, the lead's diagnostics).
+    TransferResult lastDownloadResult() const { return lastDownloadResult_.load(); }
+    TransferResult lastUploadResult() const { return lastUploadResult_.load(); }
+
+private:
+    LinkState& link_;
+    WorkerHost& host_;
+    FileHandle downloadHandle_;
+    FileHandle uploadHandle_;
+    TransferBlock uploadBlock_{};
+    std::atomic<TransferResult> lastDownloadResult_{TransferResult::Complete};
+    std::atomic<TransferResult> lastUploadResult_{TransferResult::Complete};
+};
+
+} // namespace tarvu

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serial/WorkerHost.h"
+
+namespace tarvu::testing {
+
+// A WorkerHost that keeps TerminalView as a text with a selection, so that inserts and progress
+// rewrites land where they would in the pane, and records every box and hand-off.
+class RecordingWorkerHost : public WorkerHost {
+public:
+    struct Box {
+        std::string text;
+        std::string title;
+        Icon icon;
+    };
+
+    void appendTerminal(const std::string& text) override;
+    void lineReceived(const std::string& lastLine, const std::string& lineTail) override;
+    void nextMessage() override;
+    void clearCommandLine() override;
+    std::size_t terminalSelectionStart() override;
+    void moveTerminalCaretToEnd() override;
+    void insertTerminal(const std::string& text) override;
+    void rewriteFromAnchor(std::size_t anchor, const std::string& text) override;
+    void showMessage(const std::string& text, const std::string& title, Icon icon) override;
+
+    // The pane as the user would see it, and its selection.
+    std::string terminal() const;
+    void setTerminal(const std::string& text); // caret at the end
+    void select(std::size_t start, std::size_t end);
+    std::vector<Box> boxes() const;
+    std::vector<std::string> lines() const;
+    // Every text inserted or rewritten, in order (progress rewrites sweep inserts out of the pane).
+    std::vector<std::string> written() const;
+
+    // Waits until `count` boxes have been shown; false when the limit passed first.
+    bool waitForBoxes(std::size_t count, std::chrono::milliseconds limit) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::string text_;
+    std::size_t selStart_ = 0;
+    std::size_t selEnd_ = 0;
+    std::vector<Box> boxes_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> written_;
+};
+
+} // namespace tarvu::testing
