@@ -22,6 +22,7 @@
 #include "MenuListFrame.h"
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
+#include "settings/SettingsLocation.h"
 
 // Resources in a static library are only linked in when something asks for them.
 static void initTarvuResources() {
@@ -50,16 +51,6 @@ constexpr int selectionPickLength = 79;
 void tagControl(QWidget* widget, const QString& name, int id) {
     widget->setObjectName(name);
     widget->setProperty("controlId", id);
-}
-
-// A font request of face name and cell height only; everything else is the platform's default.
-QFont makeFont(const std::string& face, int height) {
-    QFont font;
-    font.setFamily(fromLatin1(face));
-    if (height != 0) {
-        font.setPixelSize(height > 0 ? height : -height);
-    }
-    return font;
 }
 
 void setupPane(QPlainTextEdit* pane) {
@@ -184,18 +175,17 @@ void MainWindow::createPanes() {
 }
 
 void MainWindow::applyFonts(const SettingsRecord& settings) {
-    terminal_->setFont(makeFont(settings.mainFontName, settings.mainFontSize));
-    const QFont editFont = makeFont(settings.editFontName, settings.editFontSize);
+    terminal_->setFont(makePaneFont(settings.mainFontName, settings.mainFontSize));
+    const QFont editFont = makePaneFont(settings.editFontName, settings.editFontSize);
     editor_->setFont(editFont);
     commandLine_->setFont(editFont);
-    menuList_->list()->setFont(makeFont(settings.menuFontName, settings.menuFontSize));
+    menuList_->list()->setFont(makePaneFont(settings.menuFontName, settings.menuFontSize));
 }
 
 void MainWindow::setPersonalLabels(const SettingsRecord& settings) {
     for (int n = 1; n <= 9; ++n) {
         const auto command = static_cast<Command>(commandNumber(Command::Custom1) + n - 1);
-        const std::string label = settings.custom[static_cast<std::size_t>(n - 1)] + "\tF" + std::to_string(n);
-        actions_[command]->setText(fromLatin1(label));
+        actions_[command]->setText(fromLatin1(settings.personalMenuLabel(n)));
     }
 }
 

@@ -3,36 +3,24 @@
 #include <QApplication>
 
 #include "MainWindow.h"
-#include "Timing.h"
-#include "settings/SettingsRecord.h"
+#include "Session.h"
+#include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
 
 namespace tarvu {
-
-namespace {
-
-// The settings as read at start. Until the settings store is wired in, the defaults.
-SettingsRecord loadStartupSettings() {
-    return SettingsRecord{};
-}
-
-} // namespace
 
 int runTarvu(int argc, char** argv) {
     QApplication app(argc, argv);
 
-    const SettingsRecord settings = loadStartupSettings();
+    // Settings are read once, here; only the configuration dialog writes them, for the next start.
+    const std::string section = currentUserSection();
+    ProfileFile profile = openSettingsFile();
+    SettingsRecord settings = loadSettings(profile, section);
 
-    // The window with its buttons, panes, fonts, picture and Personal menu texts; then the start-up
-    // toggles, showing it and the welcome lines.
-    MainWindow window(settings);
-    window.startUp(settings);
+    Session session(std::move(settings), std::move(profile), section);
+    session.start();
 
-    // The serial worker starts here, once every pane exists, so that it never addresses a missing one.
-
-    // The status clock rewrites the Enter caption every second.
-    window.startClock(timing().clockTickMs);
-
-    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+    QObject::connect(&session.window(), &MainWindow::closed, &app, &QCoreApplication::quit);
     return app.exec();
 }
 
