@@ -63,8 +63,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     sleep 1
     xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
     xdotool key --window "$win" ctrl+l
-    # Dialling, the connect pause and the login take about eight seconds.
-    sleep 14
+    # Dialling, the connect pause and the login take about eight seconds; the service then tells of
+    # waiting mail, whose box is closed with Return so that the main menu comes.
+    sleep 11
+    xdotool key Return
+    sleep 4
     import -window root "$2"
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
