@@ -228,12 +228,12 @@ TEST_F(LrzszPeerTest, UploadRecoversFromADamagedBlockALateAckAndALostAck) {
     timing().uploadReadConstantMs = 1500;
     makeFile("send.bin", 1500, 9);
     const std::string original = readFile(path("send.bin"));
-    // Block 2 reaches rx damaged; the ACK for block 4 comes two seconds late; the ACK for block 7 is lost,
-    // so rx waits for block 8, asks again with NAK, and gets block 7 once more.
+    // Block 2 reaches rx damaged; the ACK for block 5 comes two seconds late; the ACK for block 8 is lost,
+    // so rx waits (five seconds) for block 9, asks again with NAK, and gets block 8 once more.
     peer.reset();
     chooseUpload(path("send.bin"));
     PeerLink::Options o;
-    o.argv = {"rx", "-t", "20", "received.bin"};
+    o.argv = {"rx", "received.bin"};
     o.workDir = (dir / "peer").string();
     o.holdUntilPeerFlush = true;
     o.faults = {fault(Dir::ToPeer, Kind::Corrupt, 132 + 40), nthByte(Dir::ToUs, Kind::Delay, 0x06, 5, 2000),
