@@ -14,6 +14,10 @@ namespace tarvu::testing {
 class PosixPort : public Port {
 public:
     explicit PosixPort(const std::string& devicePath);
+    // Opened with these time-outs in place (not counted among the applied records).
+    PosixPort(const std::string& devicePath, const TimeoutRecord& timeouts) : PosixPort(devicePath) {
+        timeouts_ = timeouts;
+    }
     ~PosixPort() override;
     PosixPort(const PosixPort&) = delete;
     PosixPort& operator=(const PosixPort&) = delete;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "PtyPair.h"
-#include "PtySlavePort.h"
+#include "PosixPort.h"
 #include "RecordingHost.h"
 #include "serial/LinkState.h"
 #include "serial/MessageTypist.h"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::PtyPair;
-using testing::PtySlavePort;
+using testing::PosixPort;
 using testing::RecordingHost;
 
 // Silent tests: a missing echo costs 2 ms per character. Echo tests wait long enough for any echo.
@@ -52,7 +52,7 @@ std::string echoUntilCtrlZ(PtyPair& pty) {
 struct TypistRig {
     explicit TypistRig(std::uint32_t readMs = 2) : port(pty.slavePath(), timeoutsOf(readMs)) {}
     PtyPair pty;
-    PtySlavePort port;
+    PosixPort port;
     LinkState link;
     RecordingHost host;
     unsigned column = 7;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PtyPair.h"
-#include "PtySlavePort.h"
+#include "PosixPort.h"
 #include "RecordingHost.h"
 #include "Timing.h"
 #include "serial/LinkState.h"
@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::PtyPair;
-using testing::PtySlavePort;
+using testing::PosixPort;
 using testing::RecordingHost;
 
 TimeoutRecord readTimeouts(std::uint32_t readMs) {
@@ -51,7 +51,7 @@ public:
 TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
     PtyPair pty;
     // Generous: each of the three bytes is already waiting, so no read runs out early.
-    PtySlavePort port(pty.slavePath(), readTimeouts(2000));
+    PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
     SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
@@ -70,7 +70,7 @@ TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
 
 TEST(SerialWorker, StartQueuesTheInitialisationLine) {
     PtyPair pty;
-    PtySlavePort port(pty.slavePath(), readTimeouts(5));
+    PosixPort port(pty.slavePath(), readTimeouts(5));
     LinkState link;
     RecordingHost host;
     SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
@@ -81,7 +81,7 @@ TEST(SerialWorker, StartQueuesTheInitialisationLine) {
 
 TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
     PtyPair pty;
-    PtySlavePort port(pty.slavePath(), readTimeouts(5));
+    PosixPort port(pty.slavePath(), readTimeouts(5));
     LinkState link;
     RecordingHost host;
     std::vector<int> pauses;
@@ -99,7 +99,7 @@ TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
 
 TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
     PtyPair pty;
-    PtySlavePort port(pty.slavePath(), readTimeouts(2000));
+    PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
     SerialWorker worker(port, link, host, nullptr, "", [](int) {});
@@ -113,7 +113,7 @@ TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
 
 TEST(SerialWorker, TypesThePendingMessageInTypingMode) {
     PtyPair pty;
-    PtySlavePort port(pty.slavePath(), readTimeouts(2));
+    PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
     SerialWorker worker(port, link, host, nullptr, "", [](int) {});
@@ -139,7 +139,7 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
 
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     PtyPair pty;
-    PtySlavePort port(pty.slavePath(), readTimeouts(2));
+    PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
     RecordingTransfers transfers;
