@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 demo="${TARVU_DEMO_DIR:-$root/build/demo}"
-tarvu="$root/build/src/app/tarvu"
-farend="$root/build/tools/tarvu-farend"
+build="${TARVU_BUILD_DIR:-$root/build}"
+tarvu="$build/src/app/tarvu"
+farend="$build/tools/tarvu-farend"
 for program in "$tarvu" "$farend"; do
     [ -x "$program" ] || { echo "$program is not built yet: run scripts/run.sh, which builds and starts the demo." >&2; exit 1; }
 done
