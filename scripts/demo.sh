@@ -6,14 +6,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 demo="${TARVU_DEMO_DIR:-$root/build/demo}"
-tarvu="$root/build/src/app/tarvu"
-farend="$root/build/tools/tarvu-farend"
+build="${TARVU_BUILD_DIR:-$root/build}"
+tarvu="$build/src/app/tarvu"
+farend="$build/tools/tarvu-farend"
+for program in "$tarvu" "$farend"; do
+    [ -x "$program" ] || { echo "$program is not built yet: run scripts/run.sh, which builds and starts the demo." >&2; exit 1; }
+done
 mkdir -p "$demo/config/tarvu" "$demo/work" "$demo/files"
 
 # The demo service on a fresh pseudo-terminal.
-rm -f "$demo/farend.out" "$demo/farend.pid"
+rm -f "$demo/farend.out" "$demo/farend.pid" "$demo/farend.transcript"
 "$farend" --files "$demo/files" --demo-files --account demo:demo --dial-delay-ms 1000 \
-    --pidfile "$demo/farend.pid" >"$demo/farend.out" 2>"$demo/farend.log" &
+    --pidfile "$demo/farend.pid" --transcript "$demo/farend.transcript" >"$demo/farend.out" 2>"$demo/farend.log" &
 farend_pid=$!
 trap 'kill "$farend_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -53,23 +57,53 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${TARVU_DEMO_HEADLESS:-}" 
 fi
 
 echo "No display found: running the demo session under Xvfb and saving a screenshot instead."
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null || {
+    echo "The headless demo needs xvfb, xdotool and imagemagick: run scripts/install-deps.sh" >&2
+    exit 1
+}
 shot="$demo/tarvu-demo.png"
+rm -f "$shot"
+# Every step waits for what it needs (the window, the main menu in the service's transcript, the mail
+# box, a settled picture) with a generous limit, so a slow machine only makes it slower.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1" & app=$!
-    for _ in $(seq 100); do
-        win=$(xdotool search --name "^Tarvu" 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-        sleep 0.2
+    set -u
+    tarvu=$1 shot=$2 transcript=$3
+    fail() { echo "$1" >&2; kill "$app" 2>/dev/null; exit 1; }
+    # until LIMIT-IN-TENTHS COMMAND...: runs COMMAND ten times a second until it succeeds.
+    until_ok() {
+        local n=$1; shift
+        for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
+        return 1
+    }
+    find_window() { win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$win" ]; }
+    "$tarvu" & app=$!
+    until_ok 300 find_window "^Tarvu" || fail "The Tarvu window did not appear."
+    main=$win
+    xdotool windowfocus --sync "$main" 2>/dev/null || true
+    xdotool key --window "$main" ctrl+l
+    # Dialling, the connect pause and the login take about eight seconds.
+    until_ok 600 grep -q "MAIN Menu:" "$transcript" || fail "The demo login did not reach the main menu."
+    # The service tells of waiting mail; close that box so that the captured menu shows.
+    if until_ok 150 find_window "^Notice$"; then
+        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        xdotool key Return
+        until_ok 100 eval "! xdotool search --onlyvisible --name \"^Notice\$\" >/dev/null 2>&1" || fail "The mail box did not close."
+    fi
+    # Wait until the working area (below the buttons, whose clock ticks) stays the same for half a second.
+    area() { import -window "$main" -crop 2000x2000+0+70 +repage ppm:- 2>/dev/null | md5sum; }
+    last=$(area)
+    for _ in $(seq 40); do
+        sleep 0.5
+        now=$(area)
+        [ "$now" = "$last" ] && break
+        last=$now
     done
-    sleep 1
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || true
-    xdotool key --window "$win" ctrl+l
-    # Dialling, the connect pause and the login take about eight seconds; the service then tells of
-    # waiting mail, whose box is closed with Return so that the main menu comes.
-    sleep 11
-    xdotool key Return
-    sleep 4
-    import -window root "$2"
-    kill "$app" 2>/dev/null || true
-    wait "$app" 2>/dev/null || true
-' demo "$tarvu" "$shot"
+    # The clock on the Enter button turns to the connect time at its next tick, once a second.
+    sleep 1.2
+    import -window "$main" "$shot" || fail "The screenshot could not be taken."
+    kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+    exit 0
+' demo "$tarvu" "$shot" "$demo/farend.transcript"
+[ -s "$shot" ] || { echo "The demo did not finish; see $demo/farend.log" >&2; exit 1; }
 echo "Screenshot of Tarvu logged on to the demo service: $shot"

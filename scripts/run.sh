@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tarvu and starts it.
+# Installs what is missing, builds Tarvu and starts it against the demo service (scripts/demo.sh), so it
+# can be tried without a modem. To run Tarvu itself against a real modem: ./build/src/app/tarvu
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)"
-exec ./build/src/app/tarvu "$@"
+exec bash scripts/demo.sh

@@ -40,3 +40,7 @@ convert -size 32x32 xc:none +antialias \
     -fill red -stroke none -draw 'rectangle 8,22 9,23' -fill lime -draw 'rectangle 12,22 13,23' \
     -fill black -draw 'rectangle 17,22 23,23' \
     -colors 16 "PNG8:$out/icon.png"
+
+# The icon at 128 x 128 for the desktop's menus and launchers, each pixel four times as large so it
+# stays crisp; installed into the hicolor theme next to the 32 x 32 one.
+convert "$out/icon.png" -filter point -resize 400% "PNG8:data/tarvu-128.png"

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include <poll.h>
@@ -43,7 +44,8 @@ void usage(std::ostream& out) {
            "  --page-lines N          lines before More? (default 18)\n"
            "  --drop-after-ms N       drop the carrier N ms after connecting\n"
            "  --guard-ms N            silence after +++ (default 200)\n"
-           "  --pidfile PATH          write the process id there; stdin is then not watched\n";
+           "  --pidfile PATH          write the process id there; stdin is then not watched\n"
+           "  --transcript PATH       keep what the far end sends in PATH, so scripts can wait for a prompt\n";
 }
 
 int toInt(const char* s) {
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     FarEndOptions options;
     options.dialDelay = milliseconds(1500);
     std::string pidfile;
+    std::string transcript;
     bool demoFilesWanted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
             options.guardTime = milliseconds(toInt(value()));
         } else if (a == "--pidfile") {
             pidfile = value();
+        } else if (a == "--transcript") {
+            transcript = value();
         } else if (a == "--help" || a == "-h") {
             usage(std::cout);
             return 0;
@@ -167,12 +172,32 @@ int main(int argc, char** argv) {
         std::cout << farEnd.slavePath() << std::endl;
         if (!pidfile.empty())
             std::ofstream(pidfile) << ::getpid() << "\n";
+        std::ofstream transcriptFile;
+        if (!transcript.empty()) {
+            transcriptFile.open(transcript, std::ios::binary | std::ios::trunc);
+            if (!transcriptFile)
+                throw std::runtime_error("cannot write " + transcript);
+        }
+        std::size_t transcribed = 0;
         farEnd.start();
         const bool watchStdin = pidfile.empty();
         while (true) {
             pollfd p[2] = {{wakePipe[0], POLLIN, 0}, {watchStdin ? 0 : -1, POLLIN, 0}};
-            if (::poll(p, 2, -1) < 0)
-                continue; // interrupted by a signal: the pipe tells
+            // With a transcript, look ten times a second for new bytes to append; flushed at once, so
+            // a script polling the file sees a prompt soon after it went out.
+            const int pollMs = transcriptFile.is_open() ? 100 : -1;
+            const int ready = ::poll(p, 2, pollMs);
+            if (transcriptFile.is_open()) {
+                const std::string sent = farEnd.sentBytes();
+                if (sent.size() > transcribed) {
+                    transcriptFile.write(sent.data() + transcribed,
+                                         static_cast<std::streamsize>(sent.size() - transcribed));
+                    transcriptFile.flush();
+                    transcribed = sent.size();
+                }
+            }
+            if (ready <= 0)
+                continue; // a time-out, or interrupted by a signal: the pipe tells
             if (p[0].revents & POLLIN)
                 break;
             if (p[1].revents & (POLLIN | POLLHUP)) {
