@@ -34,7 +34,8 @@ void SerialThread::stop() {
 
 void SerialThread::pause(int ms) {
     // In short steps, so that stop() does not wait out a long pause.
-    QDeadlineTimer deadline(ms);
+    // Precise: a coarse deadline may end a few milliseconds before the pause is over.
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     while (link_.keepRunning.load() && !deadline.hasExpired())
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
 }
