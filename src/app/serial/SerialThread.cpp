@@ -23,10 +23,14 @@ void SerialThread::stop() {
     link_.keepRunning = false;
     if (!isRunning())
         return;
+    // A message being typed or a transfer would otherwise hold the worker, and the closing program,
+    // for as long as it takes: cut it short as Cancel does.
+    link_.cancelRequest = true;
     // The worker may be waiting for this thread (a line being interpreted, a box): keep serving it.
     const bool serving =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     while (!wait(QDeadlineTimer(serving ? 10 : 1000))) {
+        link_.cancelRequest = true; // the worker clears it after each pass
         if (serving)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
