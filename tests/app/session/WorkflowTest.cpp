@@ -83,6 +83,51 @@ TEST_F(WorkflowTest, ExitWhileLoggedOutEndsTheProgram) {
     session.reset(); // the worker has already ended with the window: nothing left to wait for
 }
 
+TEST_F(WorkflowTest, ClosingTheWindowCutsShortTypingAndTransfersInsteadOfWaitingForThem) {
+    // Without the editor's echo each character waits out the read time-out: this message would
+    // take minutes to type.
+    farend::FarEndOptions options;
+    options.editorEcho = false;
+    ASSERT_NO_FATAL_FAILURE(start(options, [](SettingsRecord& s) { s.readTimeout = 50; }));
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(command("MAIL", "MAIL>"));
+    ASSERT_TRUE(command("SEND DEMO", "Subject:"));
+    typeCommandLine("Never finished");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitPhase(Phase::Editor));
+    const std::string message(4000, 'x');
+    click(Command::Switch);
+    window().editorView()->setPlainText(fromLatin1(message));
+    const std::size_t mark = receivedMark();
+    click(Command::Send);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedSince(mark).size() >= 10; }, limitMs));
+
+    QSignalSpy closed(&window(), &MainWindow::closed);
+    window().close(); // returns once the worker has ended
+    EXPECT_EQ(closed.count(), 1);
+    const std::string got = receivedSince(mark);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), '\x1a'); // the host's editor was left properly, with a short message
+    EXPECT_LT(got.size(), message.size() / 2);
+    session.reset();
+    EXPECT_EQ(prompter.boxes.size(), 1u) << "only the mail notice";
+
+    // A download whose sender never starts: closing does not wait for ten failed reads (it ends at
+    // the next, as Cancel would), and no result box comes up after the window has gone.
+    farEnd.reset();
+    prompter = ScriptedPrompter{};
+    ASSERT_NO_FATAL_FAILURE(start());
+    prompter.files = {(work / "never.bin").string()};
+    click(Command::Dload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receivedSince(0).find('\x15') != std::string::npos; }, limitMs));
+    window().close();
+    session.reset();
+    for (const auto& box : prompter.boxes)
+        ADD_FAILURE() << "box after closing: " << box.text;
+    // The sender, had it come, would have been told to stop.
+    EXPECT_NE(receivedSince(0).find("\x03\x03"), std::string::npos);
+}
+
 TEST_F(WorkflowTest, BufferTextKeepsWhatTheHostSentAcrossCommands) {
     ASSERT_NO_FATAL_FAILURE(start({}, [](SettingsRecord& s) { s.bufferText = 1; }));
     EXPECT_EQ(window().windowTitle(), "Tarvu    Text is being buffered");
