@@ -137,7 +137,8 @@ void QtViews::closeProgram() {
 
 void QtViews::pause(int ms) {
     QEventLoop loop;
-    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    // Precise: Qt makes a timer of two seconds or more coarse, and a coarse one may fire 5% early.
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -87,11 +87,11 @@ void FarEnd::run() {
         if (transfer) {
             RelayHooks hooks{[this](const std::string& b) {
                                  std::lock_guard lock(mutex_);
-                                 received_ += b;
+                                 noteReceived(b.data(), b.size());
                              },
                              [this](const std::string& b) {
                                  std::lock_guard lock(mutex_);
-                                 sent_ += b;
+                                 noteSent(b.data(), b.size(), std::chrono::steady_clock::now());
                              },
                              [this] {
                                  std::lock_guard lock(mutex_);
@@ -120,9 +120,10 @@ void FarEnd::run() {
             std::lock_guard lock(mutex_);
             std::string& out = session_.output();
             if (!out.empty()) {
+                const auto before = std::chrono::steady_clock::now(); // no reader sees a byte earlier
                 n = ::write(master_, out.data(), std::min<std::size_t>(out.size(), paced ? 1 : 4096));
                 if (n > 0) {
-                    sent_.append(out, 0, static_cast<std::size_t>(n));
+                    noteSent(out.data(), static_cast<std::size_t>(n), before);
                     out.erase(0, static_cast<std::size_t>(n));
                 }
             }
@@ -162,7 +163,7 @@ void FarEnd::serviceInput(std::chrono::milliseconds wait, bool wantWrite) {
     {
         std::lock_guard lock(mutex_);
         const auto now = Session::Clock::now();
-        received_.append(buf, static_cast<std::size_t>(n));
+        noteReceived(buf, static_cast<std::size_t>(n));
         for (ssize_t i = 0; i < n; ++i)
             session_.receive(static_cast<unsigned char>(buf[i]), now);
     }
@@ -172,6 +173,40 @@ void FarEnd::serviceInput(std::chrono::milliseconds wait, bool wantWrite) {
 template <class Pred> bool FarEnd::waitFor(std::chrono::milliseconds limit, Pred pred) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, pred);
+}
+
+void FarEnd::noteReceived(const char* data, std::size_t size) {
+    receivedTimes_.emplace_back(received_.size(), std::chrono::steady_clock::now());
+    received_.append(data, size);
+}
+
+void FarEnd::noteSent(const char* data, std::size_t size, TimePoint at) {
+    sentTimes_.emplace_back(sent_.size(), at);
+    sent_.append(data, size);
+}
+
+namespace {
+std::optional<FarEnd::TimePoint> timeOf(const std::vector<std::pair<std::size_t, FarEnd::TimePoint>>& times,
+                                        std::size_t total, std::size_t offset) {
+    if (offset >= total)
+        return std::nullopt;
+    // The last chunk that starts at or before the offset holds it.
+    auto it = std::upper_bound(times.begin(), times.end(), offset,
+                               [](std::size_t o, const auto& chunk) { return o < chunk.first; });
+    if (it == times.begin())
+        return std::nullopt;
+    return std::prev(it)->second;
+}
+} // namespace
+
+std::optional<FarEnd::TimePoint> FarEnd::receivedAt(std::size_t offset) const {
+    std::lock_guard lock(mutex_);
+    return timeOf(receivedTimes_, received_.size(), offset);
+}
+
+std::optional<FarEnd::TimePoint> FarEnd::sentAt(std::size_t offset) const {
+    std::lock_guard lock(mutex_);
+    return timeOf(sentTimes_, sent_.size(), offset);
 }
 
 std::string FarEnd::receivedBytes() const {

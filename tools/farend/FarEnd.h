@@ -41,6 +41,12 @@ public:
     std::string receivedBytes() const;
     std::string sentBytes() const;
 
+    // When the byte at `offset` of either transcript went over the line (read by the far end, or
+    // written by it); empty while that byte has not yet. Lets a test check the spacing of two sends.
+    using TimePoint = std::chrono::steady_clock::time_point;
+    std::optional<TimePoint> receivedAt(std::size_t offset) const;
+    std::optional<TimePoint> sentAt(std::size_t offset) const;
+
     // Each waits until the condition holds or the limit has passed, and tells which. `from` skips
     // that many bytes of the transcript, so a test can wait for something new.
     bool waitForReceived(const std::string& needle, std::chrono::milliseconds limit, std::size_t from = 0) const;
@@ -61,6 +67,8 @@ public:
 private:
     void run();
     void serviceInput(std::chrono::milliseconds wait, bool wantWrite = false);
+    void noteReceived(const char* data, std::size_t size);           // callers hold mutex_
+    void noteSent(const char* data, std::size_t size, TimePoint at); // callers hold mutex_
     template <class Pred> bool waitFor(std::chrono::milliseconds limit, Pred pred) const;
 
     const FarEndOptions options_;
@@ -74,6 +82,9 @@ private:
     Session session_; // guarded by mutex_
     std::string received_;
     std::string sent_;
+    // (transcript size before a chunk, when the chunk went over the line), one per read or write
+    std::vector<std::pair<std::size_t, TimePoint>> receivedTimes_;
+    std::vector<std::pair<std::size_t, TimePoint>> sentTimes_;
     std::vector<TransferRecord> transfers_;
 
     std::atomic<bool> stop_{false};

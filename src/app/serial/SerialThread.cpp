@@ -23,10 +23,14 @@ void SerialThread::stop() {
     link_.keepRunning = false;
     if (!isRunning())
         return;
+    // A message being typed or a transfer would otherwise hold the worker, and the closing program,
+    // for as long as it takes: cut it short as Cancel does.
+    link_.cancelRequest = true;
     // The worker may be waiting for this thread (a line being interpreted, a box): keep serving it.
     const bool serving =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     while (!wait(QDeadlineTimer(serving ? 10 : 1000))) {
+        link_.cancelRequest = true; // the worker clears it after each pass
         if (serving)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -34,7 +38,8 @@ void SerialThread::stop() {
 
 void SerialThread::pause(int ms) {
     // In short steps, so that stop() does not wait out a long pause.
-    QDeadlineTimer deadline(ms);
+    // Precise: a coarse deadline may end a few milliseconds before the pause is over.
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
     while (link_.keepRunning.load() && !deadline.hasExpired())
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
 }

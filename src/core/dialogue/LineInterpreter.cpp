@@ -76,6 +76,10 @@ void LineInterpreter::handleMenus(std::string& line, const std::string& tail) {
         if (line == "Press RETURN")
             link_.outgoing.queue("\r");
         views_.setMenuListVisible(false);
+        // LogOn hid TerminalView to show its status lines; without Show Menus nothing would show the
+        // host's text again, and the window would stay blank at every menu.
+        if (!viewState_.showMenus)
+            views_.setTerminalVisible(true);
         views_.menuListClear();
         clearTerminalUnlessBuffered(views_, viewState_);
         link_.menuCapture = true;

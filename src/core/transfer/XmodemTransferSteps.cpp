@@ -64,6 +64,9 @@ void XmodemTransferSteps::runDownload(Port& port) {
     port.setTimeouts(ordinary);
     port.purgeReceive();
     lastDownloadResult_ = result;
+    // A transfer cut short because the program is ending has nobody left to tell.
+    if (!link_.keepRunning.load())
+        return;
     if (const char* text = downloadResultText(result))
         host_.showMessage(text, "Download", resultIcon(result));
 }
@@ -79,6 +82,8 @@ void XmodemTransferSteps::runUpload(Port& port) {
     link_.uploadPending.store(false);
     port.setTimeouts(ordinary);
     lastUploadResult_ = result;
+    if (!link_.keepRunning.load())
+        return;
     if (const char* text = uploadResultText(result))
         host_.showMessage(text, "Upload", resultIcon(result));
 }

@@ -188,6 +188,22 @@ TEST_F(LineInterpreterTest, PromptWithShowMenusOffChangesNoVisibility) {
     EXPECT_EQ(views.menu, Items{"MAIL "});
 }
 
+TEST_F(LineInterpreterTest, HeadingWithShowMenusOffBringsBackTheTerminalThatLogOnHid) {
+    viewState.showMenus = false;
+    views.terminalShown = false; // LogOn showed its status lines instead
+    views.menuShown = true;
+    ASSERT_TRUE(feed("MAIN Menu:"));
+    EXPECT_FALSE(views.menuShown);
+    EXPECT_TRUE(views.terminalShown);
+
+    // With Show Menus on the list comes at the prompt, so the heading leaves the terminal alone.
+    viewState.showMenus = true;
+    ASSERT_TRUE(feed("MAI>"));
+    views.terminalShown = false;
+    ASSERT_TRUE(feed("MAIL Menu:"));
+    EXPECT_FALSE(views.terminalShown);
+}
+
 TEST_F(LineInterpreterTest, BusyAndNoDialToneNeedTheLineEnd) {
     dialogue.loginInProgress = true;
     views.menu = {"Dialing ..."};
