@@ -50,6 +50,8 @@ enum class Command : int {
     MenuListNotify = 701,
 };
 
-constexpr int commandNumber(Command c) { return static_cast<int>(c); }
+constexpr int commandNumber(Command c) {
+    return static_cast<int>(c);
+}
 
 } // namespace tarvu

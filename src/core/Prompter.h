@@ -12,10 +12,10 @@ enum class Answer { Ok, Yes, No, Cancel };
 // The one file-name dialog record of the program, shared by every file command, the transfers and
 // the print header. Each command sets the fields it needs; the rest keeps what the last one left.
 struct FileDialogRecord {
-    std::string title;           // empty: the dialog's own default title
-    int filterIndex = 1;         // 1-based into filters()
+    std::string title;            // empty: the dialog's own default title
+    int filterIndex = 1;          // 1-based into filters()
     std::string defaultExtension; // without the dot; empty for none
-    std::string currentFileName; // CurrentFileName: full path of the last completed dialog
+    std::string currentFileName;  // CurrentFileName: full path of the last completed dialog
 
     // "Capture (*.cap)", "Messages (*.msg)", "Text Files (*.txt)", "All Files (*.*)", in that order.
     static constexpr int filterCount = 4;

@@ -6,8 +6,12 @@ namespace {
 Timing current;
 }
 
-Timing& timing() { return current; }
+Timing& timing() {
+    return current;
+}
 
-void resetTiming() { current = Timing{}; }
+void resetTiming() {
+    current = Timing{};
+}
 
 } // namespace tarvu

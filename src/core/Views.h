@@ -45,7 +45,7 @@ public:
     // The main window
     virtual void setCaption(const std::string& caption) = 0;
     virtual void setEnterCaption(const std::string& caption) = 0; // the status clock
-    virtual void focusMain() = 0; // the focus goes on to CommandLine or EditorView by ViewMode
+    virtual void focusMain() = 0;                 // the focus goes on to CommandLine or EditorView by ViewMode
     virtual void runCommand(Command command) = 0; // raise another command (Switch, LogOff)
     virtual void closeProgram() = 0;              // stop the worker, close the port, end the program
     // Holds the caller (and so the waiting worker) for ms milliseconds; the window keeps painting.

@@ -72,6 +72,8 @@ std::string PtyPair::readUntil(const std::string& until, std::chrono::millisecon
     return got;
 }
 
-std::string PtyPair::readFor(std::chrono::milliseconds total) { return readUntil(std::string(), total); }
+std::string PtyPair::readFor(std::chrono::milliseconds total) {
+    return readUntil(std::string(), total);
+}
 
 } // namespace tarvu::testing

@@ -1,5 +1,5 @@
-#include "settings/SettingsLocation.h"
 #include "SerialThread.h"
+#include "settings/SettingsLocation.h"
 #include "settings/SettingsRecord.h"
 
 namespace tarvu {

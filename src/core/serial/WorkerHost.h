@@ -28,9 +28,9 @@ public:
     virtual void clearCommandLine() = 0;
 
     // Progress text of the transfers, done on TerminalView's selection.
-    virtual std::size_t terminalSelectionStart() = 0;          // waits
-    virtual void moveTerminalCaretToEnd() = 0;                 // waits
-    virtual void insertTerminal(const std::string& text) = 0;   // replace the selection; waits
+    virtual std::size_t terminalSelectionStart() = 0;                                // waits
+    virtual void moveTerminalCaretToEnd() = 0;                                       // waits
+    virtual void insertTerminal(const std::string& text) = 0;                        // replace the selection; waits
     virtual void rewriteFromAnchor(std::size_t anchor, const std::string& text) = 0; // waits
 
     // A message box over the main window. Waits until the user closes it.

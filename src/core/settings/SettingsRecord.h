@@ -11,14 +11,14 @@ namespace tarvu {
 // The settings as read at start, one field per key, each text cut to the length the program keeps,
 // plus the values derived from them. Read-only after start.
 struct SettingsRecord {
-    std::string comPort = "1";              // kept 27: the device name must fit in 31
-    std::string initString = "ATE1";        // kept 39
+    std::string comPort = "1";                  // kept 27: the device name must fit in 31
+    std::string initString = "ATE1";            // kept 39
     std::string connectString = "CONNECT 2400"; // kept 29: the expected connect line must fit in 31
-    std::string baudRate = "2400";          // kept 7
-    std::string phoneNumber;                // kept 31
-    std::string termType = "o";             // kept 31
-    std::string delphiName;                 // kept 31
-    std::string passWord;                   // kept 31
+    std::string baudRate = "2400";              // kept 7
+    std::string phoneNumber;                    // kept 31
+    std::string termType = "o";                 // kept 31
+    std::string delphiName;                     // kept 31
+    std::string passWord;                       // kept 31
     std::int32_t taWindowX = 0;
     std::int32_t taWindowY = 0;
     std::int32_t taWindowH = 450;
@@ -29,7 +29,7 @@ struct SettingsRecord {
     std::int32_t editFontSize = 20;
     std::string menuFontName = "MS Serif";
     std::int32_t menuFontSize = 16;
-    std::array<std::string, 9> custom;      // Custom1..Custom9, kept 31 each
+    std::array<std::string, 9> custom; // Custom1..Custom9, kept 31 each
     std::int32_t readTimeout = 100;
     std::int32_t writeTimeout = 100;
 
@@ -38,10 +38,10 @@ struct SettingsRecord {
     std::int32_t showMenus = 1;
 
     // Derived at start.
-    std::string deviceName() const;          // "Com%s:" with comPort, as shown in boxes
-    std::string initialisationLine() const;  // initString + "\r\n"
-    std::string expectedConnectLine() const; // connectString + "\r\n"
-    TimeoutRecord timeoutRecord() const;     // MAXDWORD, readTimeout, 0, writeTimeout, 0
+    std::string deviceName() const;             // "Com%s:" with comPort, as shown in boxes
+    std::string initialisationLine() const;     // initString + "\r\n"
+    std::string expectedConnectLine() const;    // connectString + "\r\n"
+    TimeoutRecord timeoutRecord() const;        // MAXDWORD, readTimeout, 0, writeTimeout, 0
     std::string personalMenuLabel(int n) const; // "%s\tF<n>" with Custom<n>, n = 1..9
 };
 

@@ -7,8 +7,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "PtyPair.h"
 #include "PosixPort.h"
+#include "PtyPair.h"
 #include "RecordingHost.h"
 #include "serial/LinkState.h"
 #include "serial/MessageTypist.h"
@@ -17,8 +17,8 @@ namespace tarvu {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PtyPair;
 using testing::PosixPort;
+using testing::PtyPair;
 using testing::RecordingHost;
 
 // Silent tests: a missing echo costs 2 ms per character. Echo tests wait long enough for any echo.

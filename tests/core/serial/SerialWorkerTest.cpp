@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "PtyPair.h"
 #include "PosixPort.h"
+#include "PtyPair.h"
 #include "RecordingHost.h"
 #include "Timing.h"
 #include "serial/LinkState.h"
@@ -16,8 +16,8 @@ namespace tarvu {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PtyPair;
 using testing::PosixPort;
+using testing::PtyPair;
 using testing::RecordingHost;
 
 TimeoutRecord readTimeouts(std::uint32_t readMs) {
