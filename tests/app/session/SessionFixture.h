@@ -72,13 +72,15 @@ protected:
         if (adjust)
             adjust(settings);
         session = std::make_unique<Session>(settings, ProfileFile(profileDir / "Ombrisk.ini"), "tester",
-                                            SessionSeams{&prompter, nullptr});
+                                            SessionSeams{&prompter, printer});
         session->start();
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         // The worker has the port once the modem has its initialisation line.
         ASSERT_TRUE(waitReceived(settings.initialisationLine()));
     }
+
+    PrinterChooser* printer = nullptr; // set before start() to answer the print dialog
 
     MainWindow& window() { return session->window(); }
     DialogueState& dialogue() { return session->dialogue(); }
