@@ -85,5 +85,39 @@ TEST_F(TransferTest, UloadSendsAFileToTheHost) {
     EXPECT_FALSE(session->link().uploadPending.load());
 }
 
+// While a download runs the window answers: a second Dload is refused with its box, and Cancel reaches
+// the transfer at its next exchange, tells the host with three Ctrl-C bytes and reports it.
+TEST_F(TransferTest, SecondDloadIsRefusedAndCancelStopsTheRunningDownload) {
+    ScopedTempDir::write(filesArea / "BIG.BIN", binaryBytes(4 * 1024 * 1024, 3));
+    ASSERT_NO_FATAL_FAILURE(startAtFiles());
+
+    typeCommandLine("Download BIG.BIN");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitTerminalEndsWith("Start your XMODEM receive now.\r\n"));
+    const std::string target = (work / "big.bin").string();
+    prompter.files = {target};
+    const std::size_t mark = receivedMark();
+    click(Command::Dload);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText().find("Have Received Block Number") != std::string::npos; },
+                                limitMs));
+
+    click(Command::Dload);
+    ASSERT_TRUE(waitBox("I am already trying to download a file!"));
+    EXPECT_EQ(findBox("I am already trying to download a file!")->title,
+              std::optional<std::string>("Hey, Wait a Minute!"));
+    EXPECT_EQ(findBox("I am already trying to download a file!")->icon, Icon::Error);
+    EXPECT_EQ(prompter.dialogs.size(), 1u); // no second file dialog
+
+    click(Command::Cancel);
+    ASSERT_TRUE(waitBox("Download failed, User Cancelled."));
+    EXPECT_EQ(findBox("Download failed, User Cancelled.")->title, std::optional<std::string>("Download"));
+    EXPECT_NE(receivedSince(mark).find(std::string("\x03\x03\x03")), std::string::npos);
+    EXPECT_FALSE(session->link().downloadPending.load());
+    // The blocks accepted before the cancel stay in the file: whole blocks, fewer than the file holds.
+    const auto size = std::filesystem::file_size(target);
+    EXPECT_EQ(size % 128, 0u);
+    EXPECT_LT(size, 4u * 1024 * 1024);
+}
+
 } // namespace
 } // namespace tarvu::testing
