@@ -20,8 +20,10 @@
 #include "ClientArea.h"
 #include "Layout.h"
 #include "MenuListFrame.h"
+#include "QtViews.h"
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
+#include "commands/ViewOps.h"
 #include "settings/SettingsLocation.h"
 
 // Resources in a static library are only linked in when something asks for them.
@@ -389,22 +391,19 @@ void MainWindow::clear() {
 }
 
 void MainWindow::showTerminal() {
-    menuList_->hide();
-    terminal_->show();
+    QtViews views(*this);
+    tarvu::showTerminal(views);
 }
 
 void MainWindow::clearTerminalUnlessBuffered() {
-    if (!view_.bufferText) {
-        terminal_->clear();
-    }
+    QtViews views(*this);
+    tarvu::clearTerminalUnlessBuffered(views, view_);
 }
 
 void MainWindow::quoteToEditor() {
     // With nothing selected the copy leaves the clipboard as it was, and that is what gets quoted.
-    terminal_->copy();
-    editor_->insertPlainText(QStringLiteral(">>"));
-    editor_->paste();
-    editor_->insertPlainText(QStringLiteral("<<\n"));
+    QtViews views(*this);
+    tarvu::quoteToEditor(views);
 }
 
 void MainWindow::focusMain() {
