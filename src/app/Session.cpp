@@ -1,7 +1,9 @@
 #include "Session.h"
 
+#include <QPushButton>
 #include <QTime>
 
+#include "AccessibleNames.h"
 #include "MainWindow.h"
 #include "QtPrompter.h"
 #include "QtViews.h"
@@ -51,6 +53,9 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     window_->setPickHandler([this](const std::string& picked) { host_->pickLine(picked); });
     window_->setCloseHook([this] { stopWorker(); });
     window_->setTickHook([this] { tick(); });
+
+    // For a screen reader.
+    nameControls(*window_, settings_);
 }
 
 Session::~Session() {
@@ -117,7 +122,9 @@ void Session::print() {
 
 void Session::tick() {
     const QTime now = QTime::currentTime();
-    views_->setEnterCaption(clock_.tick(dialogue_, now.hour(), now.minute()));
+    const std::string caption = clock_.tick(dialogue_, now.hour(), now.minute());
+    views_->setEnterCaption(caption);
+    describeClock(window_->enterButton(), clock_.description(dialogue_, caption));
 }
 
 } // namespace tarvu

@@ -87,6 +87,7 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
+    icon->setAccessibleName(QStringLiteral("Tarvu icon: a modem under a lightning bolt"));
     icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
     icon->setGeometry(units_.x(29), units_.y(24), kIconSize, kIconSize);
 
