@@ -1,12 +1,16 @@
 #include "Session.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTime>
 
 #include "AccessibleNames.h"
+#include "ClientArea.h"
+#include "KeyboardAccess.h"
 #include "MainWindow.h"
 #include "QtPrompter.h"
 #include "QtViews.h"
+#include "TerminalSpeech.h"
 #include "Timing.h"
 #include "print/PrintJob.h"
 #include "print/PrintLayout.h"
@@ -54,8 +58,14 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     window_->setCloseHook([this] { stopWorker(); });
     window_->setTickHook([this] { tick(); });
 
-    // For a screen reader.
+    // For a screen reader and a keyboard without a mouse.
     nameControls(*window_, settings_);
+    auto* announcer = new Announcer(window_->clientArea());
+    QLineEdit* commandLine = window_->commandLine();
+    speech_ = std::make_unique<TerminalSpeech>(
+        window_->terminalView(), link_, [commandLine] { return commandLine->hasFocus(); },
+        [announcer](const QString& text) { announcer->say(text); });
+    keys_ = std::make_unique<KeyboardAccess>(*window_, [this] { speech_->repeat(); });
 }
 
 Session::~Session() {

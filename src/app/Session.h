@@ -18,11 +18,13 @@
 
 namespace tarvu {
 
+class KeyboardAccess;
 class MainWindow;
 class PrinterChooser;
 class QtViews;
 class SerialThread;
 class TerminalBridge;
+class TerminalSpeech;
 
 // One run of the program: the settings read at start, the main window, the core's line interpreter
 // and commands, the serial worker and the clock, wired together. Tests make one with their own
@@ -80,6 +82,8 @@ private:
     std::unique_ptr<XmodemTransferSteps> steps_;
     std::unique_ptr<TransferCommands> transfers_;
     std::unique_ptr<SerialThread> serial_;
+    std::unique_ptr<TerminalSpeech> speech_;
+    std::unique_ptr<KeyboardAccess> keys_;
 };
 
 } // namespace tarvu

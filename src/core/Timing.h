@@ -15,6 +15,8 @@ struct Timing {
     std::uint32_t uploadWriteConstantMs = 3300;  // write total constant during an upload
     int clockTickMs = 1000;                      // the status clock's period
     int failedPortPauseMs = 100;                 // how long a pass waits when the port could not be opened
+    int hostTextQuietMs = 400;                   // host text is spoken once the line has been quiet this long
+    int downloadSpeechMs = 5000;                 // a download of unknown size is spoken at most this often
 };
 
 // The process-wide timing values.
