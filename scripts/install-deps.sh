@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   lrzsz poppler-utils xvfb x11-apps imagemagick xdotool desktop-file-utils
+  dbus at-spi2-core python3-pyatspi
   fonts-dejavu-core fonts-liberation
 )
 missing=()
