@@ -58,18 +58,18 @@ TerminalSpeech::TerminalSpeech(QPlainTextEdit* terminal, const LinkState& link, 
 
 void TerminalSpeech::changed(int from, int removed, int added) {
     QTextDocument* document = terminal_->document();
-    if (added == 0)
+    // During a transfer the pane shows progress, retries and stray block bytes, none of it host text.
+    const bool transferring = link_.downloadPending.load() || link_.uploadPending.load();
+    if (added == 0 || (removed != 0 && !transferring))
         return;
     QTextCursor cursor(document);
     cursor.setPosition(from);
     cursor.setPosition(std::min(from + added, document->characterCount() - 1), QTextCursor::KeepAnchor);
     const QString text = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    // During a transfer the pane shows progress, retries and stray block bytes, none of it host text.
-    if (progress(text) || link_.downloadPending.load() || link_.uploadPending.load())
-        return;
     // Host text is appended before the document's closing paragraph mark. A whole new text (Open, Clear)
     // takes that mark in too, and anything else is the user's own editing.
-    if (removed != 0 || from + added != document->characterCount() - 1)
+    const bool appended = removed == 0 && from + added == document->characterCount() - 1;
+    if (progress(text) || transferring || !appended)
         return;
     batch_ = (batch_ + text).right(maxBatch);
     quietTimer_.start(timing().hostTextQuietMs);
