@@ -14,7 +14,7 @@ SettingsRecord loadSettings(const ProfileFile& file, const std::string& section)
     r.initString = text("InitString", defaults.initString, kInitStringKept);
     r.connectString = text("ConnectString", defaults.connectString, kConnectStringKept);
     r.baudRate = text("BaudRate", defaults.baudRate, kBaudRateKept);
-    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, kTextKept);
+    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, kPhoneNumberKept);
     r.termType = text("TermType", defaults.termType, kTextKept);
     r.delphiName = text("DelphiName", defaults.delphiName, kTextKept);
     r.passWord = text("PassWord", defaults.passWord, kTextKept);

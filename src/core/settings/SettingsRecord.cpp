@@ -15,6 +15,14 @@ std::string SettingsRecord::deviceName() const {
     return "Com" + comPort + ":";
 }
 
+bool SettingsRecord::usesBuiltInModem() const {
+    std::string word = comPort;
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return word == "tcp";
+}
+
 std::string SettingsRecord::initialisationLine() const {
     return initString + "\r\n";
 }

@@ -92,9 +92,9 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.connectString.size(), 29u);
     EXPECT_EQ(r.expectedConnectLine().size(), 31u);
     EXPECT_EQ(r.baudRate, "1152000");
-    for (const std::string* text :
-         {&r.phoneNumber, &r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
+    for (const std::string* text : {&r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
         EXPECT_EQ(*text, std::string(31, 'x'));
+    EXPECT_EQ(r.phoneNumber, s35) << "a host name and port are kept whole, up to the dialog's 79";
     EXPECT_EQ(r.taWindowX, -8);
     EXPECT_EQ(r.taWindowY, 12);
     EXPECT_EQ(r.taWindowH, 300);
@@ -110,6 +110,17 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.showMenus, 2);
     EXPECT_EQ(r.timeoutRecord().readMultiplier, 5u);
     EXPECT_EQ(r.timeoutRecord().writeMultiplier, 0u) << "a negative multiplier must not become a huge wait";
+}
+
+TEST(LoadSettings, ComPortTcpChoosesTheBuiltInModem) {
+    for (const char* value : {"tcp", "TCP", "Tcp"})
+        EXPECT_TRUE(loadSettings(ProfileFile(writeFile(std::string("[ann]\nComPort=") + value + "\n")), "ann")
+                        .usesBuiltInModem());
+    SettingsRecord r;
+    for (const char* value : {"1", "/dev/tcp", "tcp0", ""}) {
+        r.comPort = value;
+        EXPECT_FALSE(r.usesBuiltInModem()) << value;
+    }
 }
 
 TEST(LoadSettings, PresentButEmptyComPortGivesComColon) {
