@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "QtSerialPort.h"
+#include "TcpModemPort.h"
 #include "serial/LinkState.h"
 #include "serial/SerialWorker.h"
 #include "serial/WorkerHost.h"
@@ -44,16 +45,24 @@ void SerialThread::pause(int ms) {
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
 }
 
-void SerialThread::run() {
-    QtSerialPort port(&host_);
-    if (!port.open(config_.device, config_.baudRate, config_.timeouts))
+// The one place that decides what the worker talks through; it runs in the worker thread, which owns the port.
+std::unique_ptr<Port> SerialThread::openPort() {
+    if (config_.builtInModem)
+        return std::make_unique<TcpModemPort>(config_.baudRate, config_.timeouts);
+    auto serial = std::make_unique<QtSerialPort>(&host_);
+    if (!serial->open(config_.device, config_.baudRate, config_.timeouts))
         host_.showMessage(
             "Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
             config_.deviceTitle, Icon::Error);
-    SerialWorker worker(port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    return serial;
+}
+
+void SerialThread::run() {
+    std::unique_ptr<Port> port = openPort();
+    SerialWorker worker(*port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
     worker.start();
     worker.run();
-    port.close();
+    port.reset(); // closed in this thread, after the loop has ended
 }
 
 } // namespace tarvu

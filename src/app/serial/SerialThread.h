@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QThread>
+#include <memory>
 #include <string>
 
 #include "serial/Port.h"
@@ -20,13 +21,15 @@ struct SerialConfig {
     std::string baudRate = "2400";
     TimeoutRecord timeouts;
     std::string initialisationLine = "ATE1\r\n";
+    bool builtInModem = false; // ComPort "tcp": the modem that dials over TCP instead of the device
 };
 
 // Derives the worker's configuration from the settings read at start.
 SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 
 // The serial worker thread. It opens the port inside itself (a box tells the user if that fails and the
-// program goes on offline), queues the modem initialisation line and runs the worker's loop until stop().
+// program goes on offline), or makes the built-in modem, queues the modem initialisation line and runs the worker's
+// loop until stop().
 class SerialThread : public QThread {
     Q_OBJECT
 public:
@@ -42,6 +45,7 @@ protected:
     void run() override;
 
 private:
+    std::unique_ptr<Port> openPort();
     void pause(int ms);
 
     SerialConfig config_;
