@@ -142,9 +142,10 @@ std::size_t TcpModemPort::write(const std::uint8_t* data, std::size_t n) {
 
 void TcpModemPort::purgeReceive() {
     service();
-    do
+    // What has arrived by now, once: a host that keeps sending must not hold the worker here.
+    pull();
+    while (socket_->bytesAvailable() > 0)
         pull();
-    while (socket_->bytesAvailable() > 0);
     modem_.discardForTerminal();
 }
 
