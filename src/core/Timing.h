@@ -15,6 +15,7 @@ struct Timing {
     std::uint32_t uploadWriteConstantMs = 3300;  // write total constant during an upload
     int clockTickMs = 1000;                      // the status clock's period
     int failedPortPauseMs = 100;                 // how long a pass waits when the port could not be opened
+    int deviceCheckMs = 1000;                    // how often a quiet line looks whether its device node is still there
 };
 
 // The process-wide timing values.

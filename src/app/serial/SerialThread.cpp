@@ -44,13 +44,19 @@ void SerialThread::pause(int ms) {
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
 }
 
+bool SerialThread::openPort(QtSerialPort& port) {
+    if (port.open(config_.device, config_.baudRate, config_.timeouts))
+        return true;
+    host_.showMessage("Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
+                      config_.deviceTitle, Icon::Error);
+    return false;
+}
+
 void SerialThread::run() {
-    QtSerialPort port(&host_);
-    if (!port.open(config_.device, config_.baudRate, config_.timeouts))
-        host_.showMessage(
-            "Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
-            config_.deviceTitle, Icon::Error);
+    QtSerialPort port(&host_, [this] { emit portLost(); });
+    openPort(port);
     SerialWorker worker(port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    worker.setReopener([this, &port] { return openPort(port); });
     worker.start();
     worker.run();
     port.close();

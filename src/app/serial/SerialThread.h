@@ -8,6 +8,7 @@
 
 namespace tarvu {
 
+class QtSerialPort;
 class TransferSteps;
 class WorkerHost;
 struct LinkState;
@@ -27,6 +28,7 @@ SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 
 // The serial worker thread. It opens the port inside itself (a box tells the user if that fails and the
 // program goes on offline), queues the modem initialisation line and runs the worker's loop until stop().
+// LogOn has the worker open the port again the same way when it was lost or never opened.
 class SerialThread : public QThread {
     Q_OBJECT
 public:
@@ -38,11 +40,17 @@ public:
     // On the user-interface thread, requests the worker is waiting for are still served meanwhile.
     void stop();
 
+signals:
+    // The device went away and the user has been told; emitted on the worker thread.
+    void portLost();
+
 protected:
     void run() override;
 
 private:
     void pause(int ms);
+    // The one place where the port is opened, at start and again for LogOn; a failure is reported.
+    bool openPort(QtSerialPort& port);
 
     SerialConfig config_;
     LinkState& link_;

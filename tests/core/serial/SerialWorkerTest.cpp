@@ -137,6 +137,52 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
     EXPECT_TRUE(link.outgoing.empty());
 }
 
+// A port that comes back when it is opened again, as an adapter plugged in again does.
+class ReturningPort : public ClosedPort {
+public:
+    bool open = false;
+    std::string written;
+    bool isOpen() const override { return open; }
+    std::size_t write(const std::uint8_t* data, std::size_t n) override {
+        written.append(reinterpret_cast<const char*>(data), open ? n : 0);
+        return open ? n : 0;
+    }
+};
+
+TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
+    ReturningPort port;
+    LinkState link;
+    RecordingHost host;
+    bool comesBack = false;
+    int reopened = 0;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    worker.setReopener([&] { return ++reopened, port.open = comesBack; });
+    worker.start();
+    EXPECT_TRUE(link.outgoing.empty()) << "nothing for a port that is not open";
+
+    // Still unplugged: the dial is lost, as any text for a closed port.
+    link.reopenRequest = true;
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(reopened, 1);
+    EXPECT_TRUE(link.outgoing.empty());
+
+    comesBack = true;
+    link.reopenRequest = true;
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(port.written, "ATE1\r\n");
+    EXPECT_EQ(link.outgoing.peek(), "ATDT 1\r\n") << "the dial waits for the modem's answer";
+    worker.runPass();
+    EXPECT_EQ(port.written, "ATE1\r\nATDT 1\r\n");
+
+    link.reopenRequest = true; // an open port is not opened again
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(reopened, 2);
+    EXPECT_FALSE(link.reopenRequest);
+}
+
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     PtyPair pty;
     PosixPort port(pty.slavePath(), readTimeouts(2));
