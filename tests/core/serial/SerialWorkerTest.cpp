@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PosixPort.h"
@@ -181,6 +182,31 @@ TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
     worker.runPass();
     EXPECT_EQ(reopened, 2);
     EXPECT_FALSE(link.reopenRequest);
+}
+
+// The worker on a thread of its own while this thread plays the window, as in the program: what the two
+// share must be safe to share (the thread-sanitizer run of CI checks this test).
+TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
+    PtyPair pty;
+    PosixPort port(pty.slavePath(), readTimeouts(5));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    worker.start();
+    std::thread thread([&] { worker.run(); });
+    EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
+    for (int i = 0; i < 10; ++i) {
+        pty.write("Line " + std::to_string(i) + "\r\n");
+        link.tailTrim = i % 2;
+        link.cancelRequest = true;
+        const std::string command = "Read " + std::to_string(i) + "\r";
+        link.outgoing.queue(command);
+        EXPECT_NE(pty.readUntil(command, 10s).find(command), std::string::npos);
+    }
+    link.keepRunning = false;
+    thread.join();
+    EXPECT_EQ(host.lines.size(), 10u);
+    EXPECT_EQ(host.lines.back().first, "Line 9\r\n");
 }
 
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
