@@ -104,6 +104,7 @@ void Session::start() {
 
 void Session::end() {
     ending_ = true;
+    views_->endPauses(); // a login pause would hold the worker, and the end, for seconds
     // Bounded: a widget that refuses to close must not hold the program.
     for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) {
         QWidget* modal = QApplication::activeModalWidget();
