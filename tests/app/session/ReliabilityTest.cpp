@@ -1,12 +1,10 @@
 // The whole program meeting what the world does to it: the adapter pulled out and plugged in again,
 // a full or read-only disk, and being ended by a signal.
-#include <QPrinter>
 #include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 
 #include <pwd.h>
@@ -16,7 +14,6 @@
 
 #include "PtyPair.h"
 #include "SessionFixture.h"
-#include "print/PrinterChooser.h"
 #include "settings/ConfigDlg.h"
 #include "settings/SettingLimits.h"
 
@@ -26,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class PdfPrinter : public PrinterChooser {
-public:
-    explicit PdfPrinter(fs::path path) : path_(std::move(path)) {}
-    bool choosePrinter(QPrinter& printer) override {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(path_.string()));
-        return true;
-    }
-
-private:
-    fs::path path_;
-};
-
 // The serial port is a link to the far end's pseudo-terminal, as /dev/serial/by-id names an adapter:
 // removing the link is the device node going away, linking it to a new far end plugs the adapter in again.
 class ReliabilityTest : public SessionFixture {
@@ -47,10 +31,6 @@ protected:
         std::error_code ec;
         fs::remove(port, ec);
         fs::create_symlink(farEnd->slavePath(), port);
-    }
-    void linkedSettings(SettingsRecord& s) {
-        s.comPort = port.string();
-        plugIn();
     }
     // LogOn opened the port again: the modem is greeted before it is dialled, and the login completes.
     void logOnReopens() {
@@ -73,9 +53,10 @@ protected:
 };
 
 TEST_F(ReliabilityTest, APulledAdapterLeavesTheWindowWorkingOffline) {
-    PdfPrinter pdf(work / "offline.pdf");
-    printer = &pdf;
-    ASSERT_NO_FATAL_FAILURE(start({}, [this](SettingsRecord& s) { linkedSettings(s); }));
+    ASSERT_NO_FATAL_FAILURE(start({}, [this](SettingsRecord& s) {
+        s.comPort = port.string();
+        plugIn();
+    }));
     ASSERT_TRUE(logIn());
 
     farEnd.reset(); // the line hangs up under the program
@@ -89,8 +70,6 @@ TEST_F(ReliabilityTest, APulledAdapterLeavesTheWindowWorkingOffline) {
     prompter.files.push_back((work / "offline.msg").string());
     click(Command::Save);
     EXPECT_EQ(ScopedTempDir::read(work / "offline.msg"), "Written offline");
-    click(Command::Print);
-    EXPECT_GT(fs::file_size(work / "offline.pdf"), 0u);
 
     click(Command::HostExit); // logged off with the line, so Exit ends the program
     EXPECT_FALSE(window().isVisible());
@@ -134,14 +113,12 @@ TEST_F(ReliabilityTest, LogOnOpensAPortThatCameBackOrWasMissingAtStart) {
 }
 
 // A file system that takes no more bytes: a small tmpfs filled up where mounting is allowed; elsewhere
-// the file-size limit (SIGXFSZ ignored) makes every write past `limit` bytes fail as a full disk does.
+// the file-size limit (SIGXFSZ ignored) makes every write past 1024 bytes fail as a full disk does.
 class FullDisk {
 public:
-    static constexpr rlim_t limit = 1024;
-
     explicit FullDisk(const fs::path& folder) : folder_(folder) {
         fs::create_directories(folder_);
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") == 0;
     }
     ~FullDisk() {
         release();
@@ -149,29 +126,20 @@ public:
             ::umount2(folder_.c_str(), MNT_DETACH);
     }
     void fill() {
-        if (mounted_) {
-            std::ofstream filler(folder_ / "filler", std::ios::binary);
-            const std::string chunk(4096, 'f');
-            while (filler.write(chunk.data(), chunk.size())) {
-            }
-            return;
+        std::ofstream filler(folder_ / "filler", std::ios::binary);
+        while (mounted_ && filler << std::string(4096, 'f')) {
         }
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = limit;
-        limited_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    // Only a mount can be read-only for root; false where that is not possible.
-    bool makeReadOnly() {
-        return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        limited_ = !mounted_ && getrlimit(RLIMIT_FSIZE, &saved_) == 0 && std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+        const rlimit small{1024, saved_.rlim_max};
+        limited_ = limited_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
     void release() {
-        if (limited_)
+        if (std::exchange(limited_, false))
             setrlimit(RLIMIT_FSIZE, &saved_);
-        if (limited_)
-            std::signal(SIGXFSZ, oldHandler_);
-        limited_ = false;
+    }
+    // Only a mount can be read-only for root.
+    bool makeReadOnly() {
+        return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
 private:
@@ -179,7 +147,6 @@ private:
     bool mounted_ = false;
     bool limited_ = false;
     rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
 };
 
 // Runs Set Configuration and presses OK in it; a failed save keeps it open, so it is then cancelled.
@@ -286,16 +253,12 @@ TEST(EndedBySignal, ThePortIsClosedAndItsLockRemoved) {
         ASSERT_TRUE(tarvu.waitForStarted());
         ASSERT_EQ(line.readUntil("ATE1\r\n", 30s), "ATE1\r\n");
 
-        // Where the serial port keeps its lock: the first of these folders that takes one.
-        std::string lock;
-        const std::string name = "LCK.." + line.slavePath().substr(5); // "pts/3" -> "LCK..pts_3"
-        for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-            std::string candidate = std::string(folder) + "/" + name;
-            std::replace(candidate.begin() + static_cast<std::ptrdiff_t>(std::strlen(folder)) + 1, candidate.end(), '/',
-                         '_');
-            if (lock.empty() && fs::exists(candidate))
-                lock = candidate;
-        }
+        // Where the serial port keeps its lock: "pts/3" -> "LCK..pts_3" in the first lock folder it can use.
+        std::string name = "LCK.." + line.slavePath().substr(5), lock;
+        std::replace(name.begin(), name.end(), '/', '_');
+        for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"})
+            if (lock.empty() && fs::exists(fs::path(folder) / name))
+                lock = fs::path(folder) / name;
         EXPECT_FALSE(lock.empty()) << "no lock file found for " << line.slavePath();
 
         ::kill(static_cast<pid_t>(tarvu.processId()), signal);

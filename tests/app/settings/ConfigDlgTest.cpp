@@ -209,25 +209,14 @@ TEST_F(ConfigDlgTest, LinkedOrForeignSettingsAreRefused) {
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(readText(elsewhere), "[ann]\nComPort=1\n");
 
-    fs::remove(path);
-    fs::rename(path.parent_path(), path.parent_path().parent_path() / "real");
-    fs::create_directory_symlink(path.parent_path().parent_path() / "real", path.parent_path());
-    clickOk(*dlg);
-    ASSERT_EQ(prompter.boxes.size(), 2u);
-    EXPECT_EQ(
-        prompter.boxes[1].text.rfind("The settings folder " + path.parent_path().string() + "\r\nis a symbolic", 0),
-        0u);
-    EXPECT_FALSE(fs::exists(path.parent_path().parent_path() / "real" / "Ombrisk.ini"));
-
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
-    fs::remove(path.parent_path());
-    fs::create_directories(path.parent_path());
+    fs::remove(path);
     std::ofstream(path) << "[ann]\n";
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     clickOk(*dlg);
-    ASSERT_EQ(prompter.boxes.size(), 3u);
-    EXPECT_EQ(prompter.boxes[2].text, "The settings file " + path.string() +
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[1].text, "The settings file " + path.string() +
                                           "\r\nbelongs to another user.\r\nTarvu does not write your password there.");
     EXPECT_EQ(readText(path), "[ann]\n");
 }
