@@ -249,8 +249,9 @@ TEST(EndedBySignal, ThePortIsClosedAndItsLockRemoved) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.path().string()));
         tarvu.setProcessEnvironment(env);
-        tarvu.start(qEnvironmentVariable("TARVU_BINARY_DIR") + "/src/app/tarvu", {});
-        ASSERT_TRUE(tarvu.waitForStarted());
+        tarvu.start(QStringLiteral(TARVU_PROGRAM), {});
+        ASSERT_TRUE(tarvu.waitForStarted())
+            << tarvu.program().toStdString() << ": " << tarvu.errorString().toStdString();
         ASSERT_EQ(line.readUntil("ATE1\r\n", 30s), "ATE1\r\n");
 
         // Where the serial port keeps its lock: "pts/3" -> "LCK..pts_3" in the first lock folder it can use.
