@@ -9,6 +9,7 @@
 
 namespace tarvu {
 
+class QtSerialPort;
 class TransferSteps;
 class WorkerHost;
 struct LinkState;
@@ -29,7 +30,7 @@ SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 
 // The serial worker thread. It opens the port inside itself (a box tells the user if that fails and the
 // program goes on offline), or makes the built-in modem, queues the modem initialisation line and runs the worker's
-// loop until stop().
+// loop until stop(). LogOn has the worker open a serial port again the same way when it was lost or never opened.
 class SerialThread : public QThread {
     Q_OBJECT
 public:
@@ -41,12 +42,17 @@ public:
     // On the user-interface thread, requests the worker is waiting for are still served meanwhile.
     void stop();
 
+signals:
+    // The device went away and the user has been told; emitted on the worker thread.
+    void portLost();
+
 protected:
     void run() override;
 
 private:
-    std::unique_ptr<Port> openPort();
     void pause(int ms);
+    // Opens the serial port, at start and again for LogOn; a failure is reported.
+    bool openSerial(QtSerialPort& port);
 
     SerialConfig config_;
     LinkState& link_;

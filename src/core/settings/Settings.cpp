@@ -5,10 +5,12 @@ namespace tarvu {
 SettingsRecord loadSettings(const ProfileFile& file, const std::string& section) {
     const SettingsRecord defaults;
     SettingsRecord r;
+    // One pass over the file for all keys: a large file must not be read again for each of them.
+    const ProfileSection values = file.readSection(section);
     auto text = [&](const char* key, const std::string& def, std::size_t kept) {
-        return file.readString(section, key, def, kept + 1);
+        return values.readString(key, def, kept + 1);
     };
-    auto number = [&](const char* key, std::int32_t def) { return file.readInt(section, key, def); };
+    auto number = [&](const char* key, std::int32_t def) { return values.readInt(key, def); };
 
     r.comPort = text("ComPort", defaults.comPort, kComPortKept);
     r.initString = text("InitString", defaults.initString, kInitStringKept);

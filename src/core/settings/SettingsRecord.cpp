@@ -1,5 +1,7 @@
 #include "SettingsRecord.h"
 
+#include "SettingLimits.h"
+
 namespace tarvu {
 
 namespace {
@@ -34,7 +36,7 @@ std::string SettingsRecord::expectedConnectLine() const {
 TimeoutRecord SettingsRecord::timeoutRecord() const {
     TimeoutRecord record;
     record.readInterval = 0xFFFFFFFFu;
-    record.readMultiplier = multiplier(readTimeout);
+    record.readMultiplier = heldReadTimeout(readTimeout);
     record.readConstant = 0;
     record.writeMultiplier = multiplier(writeTimeout);
     record.writeConstant = 0;

@@ -42,7 +42,7 @@ struct SettingsRecord {
     bool usesBuiltInModem() const;              // ComPort "tcp": the built-in modem that dials over TCP
     std::string initialisationLine() const;     // initString + "\r\n"
     std::string expectedConnectLine() const;    // connectString + "\r\n"
-    TimeoutRecord timeoutRecord() const;        // MAXDWORD, readTimeout, 0, writeTimeout, 0
+    TimeoutRecord timeoutRecord() const;        // MAXDWORD, readTimeout (held), 0, writeTimeout, 0
     std::string personalMenuLabel(int n) const; // "%s\tF<n>" with Custom<n>, n = 1..9
 };
 
