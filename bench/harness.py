@@ -355,8 +355,9 @@ def section_xmodem(args, results):
     res = results.setdefault("xmodem", {"load": [], "runs": {}})
     res["bytes"] = size
     repeats = 1 if args.quick else 3
-    plan = [("sx-rx", repeats), ("sx-py", repeats), ("sx-core", 1), ("sx-tarvu", 1),
-            ("sx-rx-up", repeats), ("py-rx", repeats), ("core-rx", 1), ("tarvu-rx", 1)]
+    whole = 1 if args.quick else 2
+    plan = [("sx-rx", repeats), ("sx-py", repeats), ("sx-core", 1), ("sx-tarvu", whole),
+            ("sx-rx-up", repeats), ("py-rx", repeats), ("core-rx", 1), ("tarvu-rx", whole)]
     for pair, n in plan:
         res["load"].append(loadavg())
         runs = []
@@ -728,9 +729,9 @@ def write_results(args, results):
             ratio = big["cpu_us_per_unit_last_tenth"] / on["cpu_us_per_unit"] if on["cpu_us_per_unit"] else None
             note = " (the large run was capped, so its pane never reached the size asked for)" if big["capped"] else ""
             targets.append(("Per-line cost at 100 MB within 1.5 × the cost at 10 MB",
-                            f"{big['cpu_us_per_unit_last_tenth']:.1f} µs in the last tenth of "
-                            f"{big['bytes_delivered'] / 1e6:.1f} MB against {on['cpu_us_per_unit']:.1f} µs "
-                            f"over 10 MB: × {ratio:.2f}{note}", ratio is not None and ratio <= 1.5 and not big["capped"]))
+                            f"{big['cpu_us_per_unit_last_tenth']:.1f} µs a line over the last tenth of "
+                            f"{big['bytes_delivered'] / 1e6:.1f} MB against {on['cpu_us_per_unit']:.1f} µs over the "
+                            f"whole 10 MB run: × {ratio:.2f}{note}", ratio is not None and ratio <= 1.5 and not big["capped"]))
         if on:
             targets.append(("Peak memory under 6 bytes per byte kept (Buffer Text on)",
                             f"{on['bytes_per_byte_kept']:.1f} bytes per byte over {on['bytes_delivered'] / 1e6:.1f} MB",
@@ -767,9 +768,11 @@ def write_results(args, results):
         w("")
         w("Every pair goes through the far end's relay (`tools/farend/XmodemRelay`, the one the tests use): lrzsz on "
           "the host side behind pipes, the terminal side on a pseudo-terminal. Timed at the relay: *data* runs from the "
-          "receiver's NAK that the first block answers to the ACK of the last data block; *whole* runs on to the ACK "
+          "receiver's NAK that the first block answers (or from the click, when that NAK came earlier) to the ACK of "
+          "the last data block; *whole* runs on to the ACK "
           "of the end of file; *EOT* is the difference; *lead-in* is from the start (the click on Dload/Uload for "
-          "Tarvu) to that first NAK. Peers are the median of their runs (the best in brackets). "
+          "Tarvu, pressed 0.3 s after the host's \"Start your XMODEM ... now.\" line shows, as a person would) to "
+          "that first NAK. Figures are the median of the runs (the best data phase in brackets). "
           "The terminal side's lrzsz also runs behind pipes: on a terminal device rx throws away what is waiting "
           "after each ACK, which at pseudo-terminal speed is often the next block and costs its 10 s time-out.")
         w("")
@@ -802,9 +805,13 @@ def write_results(args, results):
             w(f"- Download: after the last block, the end of file waits {sx_t['eot_s']:.1f} s: the receiver reads a whole "
               "block (132 bytes) and takes the EOT only when that read times out (132 × ReadTimeout 100 ms + 3.3 s). "
               f"The result box came {sx_t['box_s']:.1f} s after the first NAK.")
+        if sx_t:
+            w(f"- Download: lead-in {sx_t['lead_s']:.2f} s: the worker takes the Dload at its next pass, after the "
+              "read of the byte it waits for times out (ReadTimeout, 100 ms).")
         if t_rx:
-            w(f"- Upload: the lead-in of {t_rx['lead_s']:.1f} s is rx's first NAK going by as text before Uload was "
-              "pressed; the sender starts at rx's next NAK, after rx's own 10 s wait. "
+            w(f"- Upload: lead-in {t_rx['lead_s']:.1f} s. rx asks for the first block as soon as the host starts it; "
+              "that NAK goes by as text in the terminal before Uload is pressed, so the sender starts at rx's next "
+              "NAK, after rx's own 10 s wait (a lead-in near 0 means the NAK was still unread at the click). "
               f"The result box came {t_rx['box_s']:.1f} s after the first NAK.")
         w("")
         w("Command (in the build folder): `bench/bench_xmodem --pair PAIR --bytes 1048576 --python /usr/bin/python3`")

@@ -107,11 +107,13 @@ class Probe : public QObject {
 public:
     bool event(QEvent* event) override {
         if (event->type() == ProbeEvent::kind()) {
-            waitsMs.push_back(seconds(Clock::now() - static_cast<ProbeEvent*>(event)->postedAt) * 1000.0);
+            if (counting)
+                waitsMs.push_back(seconds(Clock::now() - static_cast<ProbeEvent*>(event)->postedAt) * 1000.0);
             return true;
         }
         return QObject::event(event);
     }
+    bool counting = true;
     std::vector<double> waitsMs;
 };
 
@@ -174,7 +176,6 @@ int run(const Options& options, char** argv) {
 
     const std::size_t unit = unitBytes(options.kind);
     const std::size_t units = options.bytes / unit;
-    std::atomic<bool> writing{true};
     std::atomic<bool> capped{false};
     std::atomic<std::size_t> written{0};
     std::atomic<std::size_t> discarded{0};
@@ -223,7 +224,6 @@ int run(const Options& options, char** argv) {
         }
         put(streamEnd(), false);
         writerCpu = threadCpuSeconds();
-        writing = false;
     });
     std::thread prober([&] {
         while (!done) {
@@ -246,16 +246,19 @@ int run(const Options& options, char** argv) {
     QObject::connect(&sampler, &QTimer::timeout, sample);
     sampler.start(250);
     QTimer watcher;
+    Clock::time_point end{};
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (finished())
+        if (end == Clock::time_point{} && finished()) {
+            end = Clock::now();
+            sample();
+            paints.counting = false;
+            probe.counting = false;
             app.quit();
+        }
     });
     watcher.start(10);
     sample();
     app.exec();
-    const Clock::time_point end = Clock::now();
-    sample();
-    paints.counting = false;
     done = true;
     prober.join();
     writer.join();
@@ -274,15 +277,13 @@ int run(const Options& options, char** argv) {
     }
     const double deliveredUnits = static_cast<double>(delivered) / static_cast<double>(unit);
 
-    // The cost per unit over the last tenth of the text: does it grow with the pane?
-    double lastTenthCpu = 0, lastTenthChars = 0;
-    for (const Sample& s : samples) {
-        if (s.chars >= 0.9 * chars) {
-            lastTenthCpu = cpu - s.cpu;
-            lastTenthChars = chars - s.chars;
-            break;
-        }
-    }
+    // The cost per unit over (at least) the last tenth of the text: does it grow with the pane?
+    Sample from = samples.front();
+    for (const Sample& s : samples)
+        if (s.chars <= 0.9 * chars)
+            from = s;
+    const double lastTenthCpu = cpu - from.cpu;
+    const double lastTenthChars = chars - from.chars;
     const double unitChars = options.kind == HostTextKind::Lines ? 79.0 : static_cast<double>(unit);
 
     double maxGapMs = 0;

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +58,6 @@ namespace tarvu::bench {
 namespace {
 
 constexpr char Soh = 0x01;
-constexpr char Eot = 0x04;
 constexpr char Ack = 0x06;
 constexpr char Nak = 0x15;
 
@@ -80,7 +81,7 @@ struct Stream {
 struct Phases {
     bool found = false;
     double leadS = 0, dataS = 0, wholeS = 0;
-    long long naks = 0; // NAKs after the first block (retries)
+    long long naks = 0; // NAKs after the one that started the data (retries)
 };
 
 Phases analyse(const Stream& fromSender, const Stream& fromReceiver, std::size_t blocks, Clock::time_point origin) {
@@ -390,7 +391,8 @@ Outcome wholeProgram(const Options& o, int argc, char** argv) {
     window.button(Command::LogOn)->click();
     if (!serveUntil([&] { return session->dialogue().loggedIn && farEnd.phase() == farend::Phase::Menu; }, 60000))
         throw std::runtime_error("the log-on did not reach the main menu");
-    serveUntil([&] { return !session->link().menuCapture.load(); }, 10000);
+    // The main menu has been taken in once its prompt shows.
+    serveUntil([&] { return window.terminalView()->document()->lastBlock().text().endsWith("MAIN>"); }, 10000);
     command("FILES", "FILES>");
     const std::string target = (work.path() / "received.bin").string();
     // The host's first NAK may come before the click and be the one the transfer starts with.
@@ -403,7 +405,17 @@ Outcome wholeProgram(const Options& o, int argc, char** argv) {
         command("Upload " + name, "Start your XMODEM send now.\r\n");
         prompter.queueFile((work.path() / "data.bin").string());
     }
-    serveUntil([&] { return farEnd.phase() == farend::Phase::Transfer; }, 10000);
+    // Pressed as a person would: once the host's line shows, and a moment later. (Pressed in the same
+    // instant, the worker may not yet have read the line's LF, and the receiver takes it for the start
+    // of a block: one drain time-out, about 3.4 s, before the first NAK is repeated.)
+    const std::string ready = download ? "Start your XMODEM receive now." : "Start your XMODEM send now.";
+    serveUntil(
+        [&] {
+            const QTextBlock last = window.terminalView()->document()->lastBlock();
+            return last.text().toStdString() == ready || last.previous().text().toStdString() == ready;
+        },
+        10000);
+    serveUntil([] { return false; }, 300);
 
     const Clock::time_point click = Clock::now();
     window.button(download ? Command::Dload : Command::Uload)->click();
