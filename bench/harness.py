@@ -609,6 +609,8 @@ def fmt(value, digits=2):
 def verdict(ok):
     if ok is None:
         return "not measured"
+    if isinstance(ok, str):
+        return ok
     return "**met**" if ok else "**missed**"
 
 
@@ -620,9 +622,11 @@ def write_results(args, results):
     w("")
     w("Written by `bench/run` (which runs `bench/harness.py`); do not edit by hand. Rerun with `bench/run`.")
     w("")
-    w(f"- Date: {m['date']}; commit {m['commit']}{' (quick run: sizes and budgets shrunk, not comparable)' if args.quick else ''}")
+    quick = " (quick run: sizes and budgets shrunk, not comparable)" if results.get("quick") else ""
+    w(f"- Date: {m['date']}; commit {m['commit']}{quick}")
     w(f"- Machine: {m['cpu']}, {m['cores']} cores, {m['mem_gb']:.0f} GB; Debian {m['os']}, Linux {m['kernel']}, Qt {m['qt']}")
-    w(f"- Build: RelWithDebInfo (`{args.build}`); the program on the offscreen platform unless said otherwise")
+    w(f"- Build: RelWithDebInfo (`{results.get('build', args.build)}`); the program on the offscreen platform unless "
+      "said otherwise")
     w(f"- Load average (1, 5, 15 min) at the start: {' '.join(results['load_start'])}; at the end: "
       f"{' '.join(results.get('load_end', ['?']))}. The machine is shared with other builds: wall-clock figures are "
       "disturbed by the load, CPU-second figures much less, so the comparisons below give both.")
@@ -727,11 +731,14 @@ def write_results(args, results):
                             on["mb_per_s"] >= 3 * minicom["mb_per_s"]))
         if on and big:
             ratio = big["cpu_us_per_unit_last_tenth"] / on["cpu_us_per_unit"] if on["cpu_us_per_unit"] else None
-            note = " (the large run was capped, so its pane never reached the size asked for)" if big["capped"] else ""
+            ok = ratio is not None and ratio <= 1.5
+            if big["capped"]:
+                # The pane never reached the size the target is about.
+                ok = "**missed**: the large run did not get through in its time" if ok else False
             targets.append(("Per-line cost at 100 MB within 1.5 × the cost at 10 MB",
                             f"{big['cpu_us_per_unit_last_tenth']:.1f} µs a line over the last tenth of "
                             f"{big['bytes_delivered'] / 1e6:.1f} MB against {on['cpu_us_per_unit']:.1f} µs over the "
-                            f"whole 10 MB run: × {ratio:.2f}{note}", ratio is not None and ratio <= 1.5 and not big["capped"]))
+                            f"whole 10 MB run: × {ratio:.2f}", ok))
         if on:
             targets.append(("Peak memory under 6 bytes per byte kept (Buffer Text on)",
                             f"{on['bytes_per_byte_kept']:.1f} bytes per byte over {on['bytes_delivered'] / 1e6:.1f} MB",
@@ -923,16 +930,21 @@ def write_results(args, results):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", type=Path, required=True)
+    parser.add_argument("--build", type=Path, default=SOURCE_DIR / "build-bench")
     parser.add_argument("--out", type=Path, required=True)
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--only", default="receive,xmodem,startup,core,idle")
     parser.add_argument("--budget-scale", type=float, default=1.0, help="scales the receive cases' time budgets")
+    parser.add_argument("--from-json", type=Path, help="only write the report again from the figures of a run")
     args = parser.parse_args()
+    if args.from_json:
+        write_results(args, json.loads(args.from_json.read_text()))
+        return
     args.build = args.build.resolve()
     sections = args.only.split(",")
     began = time.monotonic()
-    results = {"machine": machine(), "load_start": loadavg()}
+    results = {"machine": machine(), "load_start": loadavg(), "quick": args.quick,
+               "build": os.path.relpath(args.build, SOURCE_DIR)}
     xvfb = Xvfb() if ("startup" in sections or "idle" in sections) else None
     try:
         if "core" in sections:
