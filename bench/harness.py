@@ -330,10 +330,10 @@ def section_receive(args, results):
     exe = str(build / "bench" / "bench_receive")
     cases = [
         ("lines_on", ["--kind", "lines", "--bytes", mb10, "--buffer", "on"], 45),
-        ("lines_off", ["--kind", "lines", "--bytes", mb10, "--buffer", "off"], 45),
+        ("lines_off", ["--kind", "lines", "--bytes", mb10, "--buffer", "off"], 30),
         ("lines_big", ["--kind", "lines", "--bytes", mb100, "--buffer", "on"], 60),
-        ("noeol", ["--kind", "noeol", "--bytes", kb100, "--buffer", "on"], 45),
-        ("prompts", ["--kind", "prompts", "--bytes", kb100, "--buffer", "on"], 45),
+        ("noeol", ["--kind", "noeol", "--bytes", kb100, "--buffer", "on"], 40),
+        ("prompts", ["--kind", "prompts", "--bytes", kb100, "--buffer", "on"], 40),
     ]
     for name, case_args, budget in cases:
         budget = budget * scale
@@ -630,7 +630,8 @@ def write_results(args, results):
     w(f"- Load average (1, 5, 15 min) at the start: {' '.join(results['load_start'])}; at the end: "
       f"{' '.join(results.get('load_end', ['?']))}. The machine is shared with other builds: wall-clock figures are "
       "disturbed by the load, CPU-second figures much less, so the comparisons below give both.")
-    w(f"- Whole run: {results.get('elapsed_s', 0) / 60:.1f} min")
+    split = ", ".join(f"{k} {v:.0f} s" for k, v in results.get("section_seconds", {}).items())
+    w(f"- Whole run: {results.get('elapsed_s', 0) / 60:.1f} min ({split}), after the build")
     w("")
     targets = []
 
@@ -642,7 +643,8 @@ def write_results(args, results):
         w("")
         w(f"{sizes['lines'] / 1e6:g} MB of 80-column lines ending in CR LF written into the far end of a pseudo-terminal; "
           "Tarvu: through the worker, the line builder and the interpreter into the shown TerminalView of a real "
-          "Session's main window (`bench_receive`). CPU is the receiving program's (Tarvu's whole process without the "
+          "Session's main window (`bench_receive`; the port open, not logged on, so every line is one the "
+          "interpreter does nothing with). CPU is the receiving program's (Tarvu's whole process without the "
           "writer thread; the peers' processes, `script` included). Peak memory is the resident peak during the run; "
           "bytes per byte kept = (peak − resident size before the text) / bytes received. A run that hits its time "
           "budget stops writing, drops what the program has not yet read, and reports on what got through "
@@ -946,17 +948,15 @@ def main():
     results = {"machine": machine(), "load_start": loadavg(), "quick": args.quick,
                "build": os.path.relpath(args.build, SOURCE_DIR)}
     xvfb = Xvfb() if ("startup" in sections or "idle" in sections) else None
+    runs = {"core": lambda: section_core(args, results), "receive": lambda: section_receive(args, results),
+            "xmodem": lambda: section_xmodem(args, results), "startup": lambda: section_startup(args, results, xvfb),
+            "idle": lambda: section_idle(args, results, xvfb)}
     try:
-        if "core" in sections:
-            section_core(args, results)
-        if "receive" in sections:
-            section_receive(args, results)
-        if "xmodem" in sections:
-            section_xmodem(args, results)
-        if "startup" in sections:
-            section_startup(args, results, xvfb)
-        if "idle" in sections:
-            section_idle(args, results, xvfb)
+        for name, run in runs.items():
+            if name in sections:
+                began_section = time.monotonic()
+                run()
+                results.setdefault("section_seconds", {})[name] = time.monotonic() - began_section
     finally:
         if xvfb:
             xvfb.stop()
