@@ -285,15 +285,17 @@ Outcome relayPair(const Options& o) {
     std::mutex mutex;
     Stream toTerminal, fromTerminal;
     std::atomic<bool> stop{false};
-    farend::RelayHooks hooks{[&](const std::string& b) {
-                                 std::lock_guard lock(mutex);
-                                 fromTerminal.add(b, Clock::now());
-                             },
-                             [&](const std::string& b) {
-                                 std::lock_guard lock(mutex);
-                                 toTerminal.add(b, Clock::now());
-                             },
-                             [&] { return stop.load(); }};
+    // Set by name: the relay's other hooks keep their pass-through defaults.
+    farend::RelayHooks hooks;
+    hooks.received = [&](const std::string& b) {
+        std::lock_guard lock(mutex);
+        fromTerminal.add(b, Clock::now());
+    };
+    hooks.sent = [&](const std::string& b) {
+        std::lock_guard lock(mutex);
+        toTerminal.add(b, Clock::now());
+    };
+    hooks.stopRequested = [&] { return stop.load(); };
 
     const Clock::time_point origin = Clock::now();
     farend::TransferOutcome relayOutcome = farend::TransferOutcome::Failed;
