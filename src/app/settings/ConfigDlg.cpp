@@ -152,10 +152,10 @@ QLineEdit* ConfigDlg::field(int id) const {
 }
 
 void ConfigDlg::save() {
+    // configurationWrites cuts each text to what its field keeps.
     auto fieldText = [this](int id) -> std::string {
         const QLineEdit* edit = field(id);
-        return edit ? edit->text().left(static_cast<qsizetype>(kConfigFieldKept)).toLatin1().toStdString()
-                    : std::string();
+        return edit ? edit->text().toLatin1().toStdString() : std::string();
     };
     auto* bufferBox = qobject_cast<QCheckBox*>(control(kBufferTextBoxId));
     auto* menusBox = qobject_cast<QCheckBox*>(control(kShowMenusBoxId));
