@@ -177,7 +177,8 @@ void MainWindow::createPanes() {
 }
 
 void MainWindow::applyFonts(const SettingsRecord& settings) {
-    terminal_->setFont(makePaneFont(settings.mainFontName, settings.mainFontSize));
+    // The terminal shows the host's columns: a missing face must not fall back to a proportional one.
+    terminal_->setFont(makePaneFont(settings.mainFontName, settings.mainFontSize, FontPitch::Fixed));
     const QFont editFont = makePaneFont(settings.editFontName, settings.editFontSize);
     editor_->setFont(editFont);
     commandLine_->setFont(editFont);
