@@ -183,6 +183,12 @@ bool FileCommands::sendAllRunning() const {
 }
 
 void FileCommands::sendAllMessages() {
+    // A message still waiting to be typed or being typed owns the slot: the typist empties it when done,
+    // which would silently throw away the first message loaded now.
+    if (link_.typingMode.load()) {
+        prompter_.message("I am already sending a message!", std::string("Hey, Wait a Minute!"), Icon::Error);
+        return;
+    }
     // One search, one run: a second Send All while messages are still being typed would send them twice.
     if (sendAllRunning())
         return;
