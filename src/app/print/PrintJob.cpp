@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "TextConversion.h"
 #include "print/AbortDlg.h"
 #include "print/PrinterChooser.h"
 
@@ -69,6 +70,11 @@ public:
         const auto width = [this](std::string_view s) { return fm_.horizontalAdvance(latin1(s)); };
         for (const auto& run : expandTabs(text, PrintLayout::leftMargin, fm_.averageCharWidth(), width))
             painter_.drawText(QPoint(run.x, baseline), latin1(run.text));
+    }
+
+    // The header names the user's file, which is the system's text, not 8-bit pane text.
+    void drawHeader(const std::string& text) {
+        painter_.drawText(QPoint(PrintLayout::leftMargin, layout_.slotTop(1) + fm_.ascent()), fromLocalText(text));
     }
 
 private:
@@ -148,7 +154,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     const QFontMetrics fm(font, &printer);
 
     // Owned by the main window, which takes it along should it go away during the job.
-    const JobDialog abortDlg(new AbortDlg(mainWindow, latin1(currentFileName)));
+    const JobDialog abortDlg(new AbortDlg(mainWindow, fromLocalText(currentFileName)));
     const DisabledWindow disabled(mainWindow);
     // A dialog is a window of its own and stays usable while its owner is disabled.
     abortDlg->setEnabled(true);
@@ -171,7 +177,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
             }
             painter.setFont(font);
         }
-        page.drawSlot(1, printHeader(currentFileName, plan.number, started));
+        page.drawHeader(printHeader(currentFileName, plan.number, started));
         int slot = 3;
         for (std::size_t i = plan.firstLine; i < plan.firstLine + plan.lineCount; ++i) {
             page.drawSlot(slot++, cutPrintLine(lines[i]));

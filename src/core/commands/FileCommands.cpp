@@ -72,7 +72,7 @@ void FileCommands::chooseKind() {
 }
 
 std::string FileCommands::paneText() const {
-    return viewState_.mode == ViewMode::Editor ? views_.editorText() : views_.terminalText();
+    return viewState_.mode == ViewMode::Editor ? views_.editorFileText() : views_.terminalFileText();
 }
 
 void FileCommands::open() {
@@ -111,9 +111,9 @@ void FileCommands::open() {
     in.close();
     cutAtNul(text);
     if (viewState_.mode == ViewMode::Editor)
-        views_.setEditorText(text);
+        views_.setEditorFileText(text);
     else
-        views_.setTerminalText(text);
+        views_.setTerminalFileText(text);
     if (got < size)
         prompter_.message("Error reading " + files_.record.currentFileName + ".", std::nullopt, Icon::Warning);
     views_.focusMain();
