@@ -81,9 +81,9 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
     setWindowTitle(QStringLiteral("Tarvu Configuration"));
     setFont(dialogFont());
     setFixedSize(units_.x(255), units_.y(224));
-    // The template places the dialog at the top left of its owner.
+    // The template places the dialog at the top left of its owner's client area.
     if (parent)
-        move(parent->mapToGlobal(QPoint(0, 0)));
+        move(dialogOrigin(parent, QPoint(0, 0)));
 
     // Labels first, so that they lie beneath the fields they stand beside.
     for (const LabelSpec& spec : kLabels) {
