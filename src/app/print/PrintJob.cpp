@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -17,6 +18,7 @@
 
 #include "TextConversion.h"
 #include "print/AbortDlg.h"
+#include "print/PrintSpool.h"
 #include "print/PrinterChooser.h"
 
 namespace tarvu {
@@ -91,6 +93,17 @@ PrintDateTime localPrintTime() {
 }
 
 std::vector<std::string> shownLines(QPlainTextEdit& pane) {
+    // A hidden pane gets no resize events: its document still wraps at the width the pane had when it was
+    // last shown, or not at all if it never was (TerminalView starts hidden, LogOn hides it). Let it take
+    // in its present size, as showing it would.
+    if (!pane.isVisible()) {
+        pane.ensurePolished();
+        // The pane's own resize places its viewport; the viewport's resize is the one that re-wraps the text.
+        QResizeEvent paneResize(pane.size(), QSize(-1, -1));
+        QCoreApplication::sendEvent(&pane, &paneResize);
+        QResizeEvent viewportResize(pane.viewport()->size(), QSize(-1, -1));
+        QCoreApplication::sendEvent(pane.viewport(), &viewportResize);
+    }
     // A pane that was resized since it last painted has thrown its line layouts away; lay every block out
     // again at the pane's current width so the lines are the ones it shows.
     auto* documentLayout = qobject_cast<QPlainTextDocumentLayout*>(pane.document()->documentLayout());
@@ -130,6 +143,8 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     QPrinter printer(QPrinter::HighResolution);
     if (!chooser.choosePrinter(printer))
         return PrintOutcome::Cancelled;
+    // One copy of every line: the copy count the dialog returns is not used.
+    printer.setCopyCount(1);
     // No printer to print on: without printers Qt falls back to PDF output, which needs a file.
     const bool noFile = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
     if (!printer.isValid() || noFile) {
@@ -140,8 +155,10 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     }
     printer.setDocName(QStringLiteral("PrntFile text"));
 
+    // Nothing reaches the file or the printer before the job is complete.
+    PrintSpool spool(printer);
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!spool.redirect() || !painter.begin(&printer)) {
         prompter.message(unableToStartText, std::nullopt, Icon::Error);
         return PrintOutcome::Failed;
     }
@@ -189,7 +206,13 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     if (abandoned)
         printer.abort();
     painter.end();
-    return abandoned ? PrintOutcome::Aborted : PrintOutcome::Printed;
+    if (abandoned)
+        return PrintOutcome::Aborted; // the spool's file goes with it
+    if (!spool.commit()) {
+        prompter.message(spool.failureText(), std::nullopt, Icon::Error);
+        return PrintOutcome::Failed;
+    }
+    return PrintOutcome::Printed;
 }
 
 } // namespace tarvu
