@@ -120,6 +120,36 @@ TEST_F(LineInterpreterTest, TerminalPromptQueuesCarriageReturnThenConnectCommand
     EXPECT_TRUE(dialogue.loginInProgress);
 }
 
+// The modem's full connect line starts the login; the connect pause comes before "Connected..." and the answer.
+TEST(LineInterpreterOrder, ConnectPauseComesBeforeConnectedAndTheTerminalType) {
+    struct PauseWitness : FakeViews {
+        Items menuAtPause{"no pause"};
+        bool answeredAtPause = true;
+        LinkState* link = nullptr;
+        void pause(int ms) override {
+            FakeViews::pause(ms);
+            menuAtPause = menu;
+            answeredAtPause = !link->outgoing.empty();
+        }
+    } views;
+    ScriptedPrompter prompter;
+    LinkState link;
+    DialogueState dialogue;
+    ViewState viewState;
+    SettingsRecord settings;
+    settings.connectString = "CONNECT 115200/V42BIS/LAPM/ARQ";
+    views.link = &link;
+    views.menu = {"Dialing ..."};
+    dialogue.loginInProgress = true;
+    LineInterpreter interpreter(views, prompter, link, dialogue, viewState, settings);
+    interpreter.handleLine("CONNECT 115200/V42BIS/LAPM/ARQ\r\n", "ARQ\r\n");
+    EXPECT_EQ(views.pauses, std::vector<int>{4000});
+    EXPECT_EQ(views.menuAtPause, Items{"Dialing ..."});
+    EXPECT_FALSE(views.answeredAtPause);
+    EXPECT_EQ(views.menu, Items{"Connected..."});
+    EXPECT_EQ(link.outgoing.take(), "o");
+}
+
 TEST_F(LineInterpreterTest, TerminalTypeWithAtSignGetsCarriageReturn) {
     settings.termType = "@D1";
     dialogue.loginInProgress = true;
