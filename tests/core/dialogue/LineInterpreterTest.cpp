@@ -121,33 +121,18 @@ TEST_F(LineInterpreterTest, TerminalPromptQueuesCarriageReturnThenConnectCommand
 }
 
 // The modem's full connect line starts the login; the connect pause comes before "Connected..." and the answer.
-TEST(LineInterpreterOrder, ConnectPauseComesBeforeConnectedAndTheTerminalType) {
-    struct PauseWitness : FakeViews {
-        Items menuAtPause{"no pause"};
-        bool answeredAtPause = true;
-        LinkState* link = nullptr;
-        void pause(int ms) override {
-            FakeViews::pause(ms);
-            menuAtPause = menu;
-            answeredAtPause = !link->outgoing.empty();
-        }
-    } views;
-    ScriptedPrompter prompter;
-    LinkState link;
-    DialogueState dialogue;
-    ViewState viewState;
-    SettingsRecord settings;
+TEST_F(LineInterpreterTest, ConnectPauseComesBeforeConnectedAndTheTerminalType) {
     settings.connectString = "CONNECT 115200/V42BIS/LAPM/ARQ";
-    views.link = &link;
-    views.menu = {"Dialing ..."};
     dialogue.loginInProgress = true;
-    LineInterpreter interpreter(views, prompter, link, dialogue, viewState, settings);
-    interpreter.handleLine("CONNECT 115200/V42BIS/LAPM/ARQ\r\n", "ARQ\r\n");
+    views.menu = {"Dialing ..."};
+    views.onPause = [&](int) {
+        EXPECT_EQ(views.menu, Items{"Dialing ..."});
+        EXPECT_TRUE(link.outgoing.empty());
+    };
+    ASSERT_TRUE(feed("CONNECT 115200/V42BIS/LAPM/ARQ\r\n"));
     EXPECT_EQ(views.pauses, std::vector<int>{4000});
-    EXPECT_EQ(views.menuAtPause, Items{"Dialing ..."});
-    EXPECT_FALSE(views.answeredAtPause);
     EXPECT_EQ(views.menu, Items{"Connected..."});
-    EXPECT_EQ(link.outgoing.take(), "o");
+    EXPECT_EQ(sent(), "o");
 }
 
 TEST_F(LineInterpreterTest, TerminalTypeWithAtSignGetsCarriageReturn) {
