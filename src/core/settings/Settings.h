@@ -19,6 +19,9 @@ inline constexpr std::size_t kInitStringKept = 39;
 // A modem's connect line ("CONNECT 115200/V42BIS/LAPM/ARQ" and longer): as much as the dialog saves.
 inline constexpr std::size_t kConnectStringKept = 79;
 inline constexpr std::size_t kBaudRateKept = 7;
+// As much as the configuration dialog writes: with the built-in modem the phone number is a host name and
+// port, and a cut one would dial another host without a word.
+inline constexpr std::size_t kPhoneNumberKept = 79;
 inline constexpr std::size_t kTextKept = 31;
 // The platform's path limit less the terminator. Stable device names such as
 // /dev/serial/by-id/usb-... are far longer than 27 characters; cut, they name no device.
