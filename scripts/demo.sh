@@ -73,6 +73,8 @@ echo "Demo file area on the service: $demo/files"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${TARVU_DEMO_HEADLESS:-}" ]; then
     echo "Click LogOn (or press Ctrl+L) to log on to the demo service as demo/demo."
+    # A platform that shows no window (left exported by a test run, say) would hide the demo.
+    case "${QT_QPA_PLATFORM:-}" in offscreen* | minimal*) unset QT_QPA_PLATFORM ;; esac
     "$tarvu"
     exit $?
 fi
@@ -97,7 +99,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         return 1
     }
     find_window() { win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$win" ]; }
-    "$tarvu" & app=$!
+    # On the Xvfb display, whatever platform the caller exported.
+    QT_QPA_PLATFORM=xcb "$tarvu" & app=$!
     until_ok 300 find_window "^Tarvu" || fail "The Tarvu window did not appear."
     main=$win
     xdotool windowfocus --sync "$main" 2>/dev/null || true

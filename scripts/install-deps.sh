@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev
+  qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   lrzsz poppler-utils xvfb x11-apps imagemagick xdotool desktop-file-utils
   dbus at-spi2-core python3-pyatspi

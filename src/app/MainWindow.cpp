@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -162,6 +163,7 @@ void MainWindow::createPanes() {
     editor_->setGeometry(0, 78, w, std::max(0, h - 78));
     editor_->hide();
     editor_->viewport()->installEventFilter(this);
+    commandLine_->installEventFilter(this); // Tab
 
     terminal_ = new QPlainTextEdit(client_);
     tagControl(terminal_, QStringLiteral("TerminalView"), terminalViewId);
@@ -185,7 +187,8 @@ void MainWindow::createPanes() {
 }
 
 void MainWindow::applyFonts(const SettingsRecord& settings) {
-    terminal_->setFont(makePaneFont(settings.mainFontName, heldFontSize(settings.mainFontSize)));
+    // The terminal shows the host's columns: a missing face must not fall back to a proportional one.
+    terminal_->setFont(makePaneFont(settings.mainFontName, heldFontSize(settings.mainFontSize), FontPitch::Fixed));
     const QFont editFont = makePaneFont(settings.editFontName, heldFontSize(settings.editFontSize));
     editor_->setFont(editFont);
     commandLine_->setFont(editFont);
@@ -358,15 +361,16 @@ void MainWindow::switchView() {
         terminal_->hide();
         commandLine_->setText(QString::fromLatin1(editModeNotice));
         editor_->show();
-        editor_->stackUnder(menuList_);
+        // The user types in the editor: it lies in front of the list, which Switch leaves as it is.
+        editor_->stackUnder(commandLine_);
     } else {
         view_.mode = ViewMode::Terminal;
         editor_->hide();
         commandLine_->clear();
         terminal_->show();
         terminal_->stackUnder(menuList_);
+        editor_->stackUnder(terminal_);
     }
-    // The working pane of the mode lies in front of the other, just under the small list.
     focusMain();
 }
 
@@ -435,6 +439,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The main window has no dialog navigation: Tab in CommandLine neither moves the focus nor types.
+    if (watched == commandLine_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched == editor_->viewport() || watched == terminal_->viewport())) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -21,6 +22,35 @@ namespace {
 // separators become CR LF.
 std::string paneText(const QPlainTextEdit* pane) {
     return fromWidgetText(pane->document()->toRawText());
+}
+
+// A file's line ends are kept in its paragraphs' user state; a paragraph without one ends in CR LF.
+constexpr int lineEndLf = 1;
+constexpr int lineEndCr = 2;
+
+void setPaneFileText(QPlainTextEdit* pane, const std::string& text) {
+    const std::vector<FileLine> lines = splitFileText(text);
+    QStringList paragraphs;
+    for (const FileLine& line : lines)
+        paragraphs << line.text;
+    pane->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    QTextBlock block = pane->document()->begin();
+    for (const FileLine& line : lines) {
+        if (!block.isValid())
+            break;
+        block.setUserState(line.end == "\n" ? lineEndLf : line.end == "\r" ? lineEndCr : -1);
+        block = block.next();
+    }
+}
+
+std::string paneFileText(const QPlainTextEdit* pane) {
+    std::string text;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        text += fromWidgetText(block.text());
+        if (block.next().isValid())
+            text += block.userState() == lineEndLf ? "\n" : block.userState() == lineEndCr ? "\r" : "\r\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -45,12 +75,32 @@ void QtViews::insertTerminalAtSelection(const std::string& text) {
     window_.terminalView()->insertPlainText(toWidgetText(text));
 }
 
+void QtViews::insertTerminalLocalText(const std::string& text) {
+    window_.terminalView()->insertPlainText(fromLocalText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 std::string QtViews::terminalSelectedText() {
     return fromWidgetText(window_.terminalView()->textCursor().selectedText());
 }
 
 void QtViews::copyTerminalSelection() {
     window_.terminalView()->copy();
+}
+
+std::string QtViews::terminalFileText() {
+    return paneFileText(window_.terminalView());
+}
+
+void QtViews::setTerminalFileText(const std::string& text) {
+    setPaneFileText(window_.terminalView(), text);
+}
+
+std::string QtViews::editorFileText() {
+    return paneFileText(window_.editorView());
+}
+
+void QtViews::setEditorFileText(const std::string& text) {
+    setPaneFileText(window_.editorView(), text);
 }
 
 std::string QtViews::editorText() {

@@ -19,8 +19,14 @@ public:
     void setTerminalVisible(bool visible) override;
     bool terminalVisible() override;
     void insertTerminalAtSelection(const std::string& text) override;
+    void insertTerminalLocalText(const std::string& text) override;
     std::string terminalSelectedText() override;
     void copyTerminalSelection() override;
+
+    std::string terminalFileText() override;
+    void setTerminalFileText(const std::string& text) override;
+    std::string editorFileText() override;
+    void setEditorFileText(const std::string& text) override;
 
     std::string editorText() override;
     void setEditorText(const std::string& text) override;

@@ -97,9 +97,9 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
     setWindowTitle(QStringLiteral("Tarvu Configuration"));
     setFont(dialogFont());
     setFixedSize(units_.x(255), units_.y(224));
-    // The template places the dialog at the top left of its owner.
+    // The template places the dialog at the top left of its owner's client area.
     if (parent)
-        move(parent->mapToGlobal(QPoint(0, 0)));
+        move(dialogOrigin(parent, QPoint(0, 0)));
 
     // Labels first, so that they lie beneath the fields they stand beside.
     for (const LabelSpec& spec : kLabels) {
@@ -170,10 +170,10 @@ QLineEdit* ConfigDlg::field(int id) const {
 }
 
 void ConfigDlg::save() {
+    // configurationWrites cuts each text to what its field keeps.
     auto fieldText = [this](int id) -> std::string {
         const QLineEdit* edit = field(id);
-        return edit ? edit->text().left(static_cast<qsizetype>(kConfigFieldKept)).toLatin1().toStdString()
-                    : std::string();
+        return edit ? edit->text().toLatin1().toStdString() : std::string();
     };
     auto* bufferBox = qobject_cast<QCheckBox*>(control(kBufferTextBoxId));
     auto* menusBox = qobject_cast<QCheckBox*>(control(kShowMenusBoxId));

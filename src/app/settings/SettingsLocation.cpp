@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -87,15 +88,30 @@ std::string currentUserSection() {
     return name;
 }
 
-QFont makePaneFont(const std::string& name, int pixelHeight) {
+QFont makePaneFont(const std::string& name, int cellHeight, FontPitch pitch) {
     QFont font;
     font.setFamily(QString::fromLatin1(name));
+    if (pitch == FontPitch::Fixed)
+        font.setStyleHint(QFont::TypeWriter);
     // Absurd heights from a hand-edited file are held to something the rasteriser can draw.
     constexpr int kLargest = 1000;
-    if (pixelHeight < 0)
-        pixelHeight = -pixelHeight;
-    if (pixelHeight > 0)
-        font.setPixelSize(qMin(pixelHeight, kLargest));
+    if (cellHeight < 0)
+        cellHeight = -cellHeight;
+    if (cellHeight == 0)
+        return font;
+    cellHeight = qMin(cellHeight, kLargest);
+    // A pixel size is the em height; the cell (ascent and descent) is taller. Start from the size that
+    // would give the cell in proportion, then step to the largest size whose cell still fits.
+    const auto cellOf = [&font](int pixelSize) {
+        font.setPixelSize(pixelSize);
+        return QFontMetrics(font).height();
+    };
+    int size = qMax(1, cellHeight * cellHeight / qMax(1, cellOf(cellHeight)));
+    while (size > 1 && cellOf(size) > cellHeight)
+        --size;
+    while (size < kLargest && cellOf(size + 1) <= cellHeight)
+        ++size;
+    font.setPixelSize(size);
     return font;
 }
 

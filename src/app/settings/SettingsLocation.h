@@ -30,9 +30,11 @@ std::string settingsWriteRefusal(const std::filesystem::path& file);
 // 79 characters; empty when no name can be found.
 std::string currentUserSection();
 
-// A pane font: the face and the character height in pixels, nothing else; a face that does not
-// exist is replaced by the platform's nearest match.
-QFont makePaneFont(const std::string& name, int pixelHeight);
+// A pane font: the face and the character cell height in pixels, that is the line pitch
+// (QFontMetrics::height()), not the em size; nothing else. A face that does not exist is replaced by
+// the platform's nearest match, a fixed-pitch one where the pane needs columns.
+enum class FontPitch { Any, Fixed };
+QFont makePaneFont(const std::string& name, int cellHeight, FontPitch pitch = FontPitch::Any);
 
 // The serial device for the ComPort setting: a value holding "/" is a device path used as it
 // stands; a port number N names the N-th serial port (/dev/ttyS<N-1>, or COM<N> on Windows);

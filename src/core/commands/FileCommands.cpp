@@ -72,7 +72,7 @@ void FileCommands::chooseKind() {
 }
 
 std::string FileCommands::paneText() const {
-    return viewState_.mode == ViewMode::Editor ? views_.editorText() : views_.terminalText();
+    return viewState_.mode == ViewMode::Editor ? views_.editorFileText() : views_.terminalFileText();
 }
 
 void FileCommands::open() {
@@ -116,9 +116,9 @@ void FileCommands::open() {
     in.close();
     cutAtNul(text);
     if (viewState_.mode == ViewMode::Editor)
-        views_.setEditorText(text);
+        views_.setEditorFileText(text);
     else
-        views_.setTerminalText(text);
+        views_.setTerminalFileText(text);
     if (got < size)
         prompter_.message("Error reading " + files_.record.currentFileName + ".", std::nullopt, Icon::Warning);
     views_.focusMain();
@@ -191,6 +191,12 @@ bool FileCommands::sendAllRunning() const {
 }
 
 void FileCommands::sendAllMessages() {
+    // A message still waiting to be typed or being typed owns the slot: the typist empties it when done,
+    // which would silently throw away the first message loaded now.
+    if (link_.typingMode.load()) {
+        prompter_.message("I am already sending a message!", std::string("Hey, Wait a Minute!"), Icon::Error);
+        return;
+    }
     // One search, one run: a second Send All while messages are still being typed would send them twice.
     if (sendAllRunning())
         return;

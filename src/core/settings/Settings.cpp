@@ -2,6 +2,14 @@
 
 namespace tarvu {
 
+bool isDevicePath(const std::string& comPort) {
+    return comPort.find_first_of("/\\") != std::string::npos;
+}
+
+std::size_t configFieldKept(const std::string& key, const std::string& text) {
+    return key == "ComPort" && isDevicePath(text) ? kDevicePathKept : kConfigFieldKept;
+}
+
 SettingsRecord loadSettings(const ProfileFile& file, const std::string& section) {
     const SettingsRecord defaults;
     SettingsRecord r;
@@ -12,7 +20,9 @@ SettingsRecord loadSettings(const ProfileFile& file, const std::string& section)
     };
     auto number = [&](const char* key, std::int32_t def) { return values.readInt(key, def); };
 
-    r.comPort = text("ComPort", defaults.comPort, kComPortKept);
+    r.comPort = text("ComPort", defaults.comPort, kDevicePathKept);
+    if (!isDevicePath(r.comPort) && r.comPort.size() > kComPortKept)
+        r.comPort.resize(kComPortKept);
     r.initString = text("InitString", defaults.initString, kInitStringKept);
     r.connectString = text("ConnectString", defaults.connectString, kConnectStringKept);
     r.baudRate = text("BaudRate", defaults.baudRate, kBaudRateKept);

@@ -11,9 +11,9 @@ namespace tarvu {
 // The settings as read at start, one field per key, each text cut to the length the program keeps,
 // plus the values derived from them. Read-only after start.
 struct SettingsRecord {
-    std::string comPort = "1";                  // kept 27: the device name must fit in 31
+    std::string comPort = "1";                  // kept 27, or a device path up to the path limit
     std::string initString = "ATE1";            // kept 39
-    std::string connectString = "CONNECT 2400"; // kept 29: the expected connect line must fit in 31
+    std::string connectString = "CONNECT 2400"; // kept 79: a modem's full connect line
     std::string baudRate = "2400";              // kept 7
     std::string phoneNumber;                    // kept 79: a host name and port must not be cut
     std::string termType = "o";                 // kept 31

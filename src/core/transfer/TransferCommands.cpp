@@ -66,9 +66,9 @@ void TransferCommands::uload() {
     const std::uintmax_t size = std::filesystem::file_size(record_.currentFileName, error);
     if (!error) {
         const auto bytes = static_cast<unsigned long long>(size);
-        views_.insertTerminalAtSelection(transfer_text::format("Sending File %s  %llu Bytes  %llu Blocks\r\n",
-                                                               record_.currentFileName.c_str(), bytes,
-                                                               bytes / TransferBlock::dataSize + 1));
+        views_.insertTerminalLocalText(transfer_text::format("Sending File %s  %llu Bytes  %llu Blocks\r\n",
+                                                             record_.currentFileName.c_str(), bytes,
+                                                             bytes / TransferBlock::dataSize + 1));
     }
 
     FileHandle file(std::fopen(record_.currentFileName.c_str(), "rb"));

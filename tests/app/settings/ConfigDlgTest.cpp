@@ -155,6 +155,17 @@ TEST_F(ConfigDlgTest, SavingKeepsOtherUsersAndCustom9AndStoresTypedText) {
     EXPECT_EQ(prompter.boxes[0].text, "You must now restart the program\r\nFor these changes to take effect.");
 }
 
+TEST_F(ConfigDlgTest, OkKeepsALongDevicePathWhole) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-" + std::string(40, 'p');
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "[ann]\nComPort=" << byId << "\n";
+    useFile();
+    auto dlg = open(loadSettings(file, "ann"));
+    EXPECT_EQ(dlg->field(1000)->text().toStdString(), byId);
+    clickOk(*dlg);
+    EXPECT_EQ(file.readString("ann", "ComPort", "", 4096), byId);
+}
+
 TEST_F(ConfigDlgTest, CancelEscapeAndCloseWriteNothing) {
     fs::create_directories(path.parent_path());
     const std::string before = "[ann]\nComPort=3\n";

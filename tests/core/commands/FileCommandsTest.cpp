@@ -296,6 +296,23 @@ TEST_F(FileCommandsTest, OneRunAtATimeAndSendEndsIt) {
     EXPECT_EQ(typeMessage(), "A");
 }
 
+TEST_F(FileCommandsTest, SendAllWhileASendIsBeingTypedIsRefusedAndSaysSo) {
+    // The typist empties the slot after its message: a run loaded meanwhile would lose its first message.
+    ScopedTempDir::write(folder / "a.msg", "A");
+    views.editor = "Typed from the editor";
+    run(Command::Send);
+    ASSERT_TRUE(link.typingMode);
+    run(Command::SendAllMessages);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "I am already sending a message!");
+    EXPECT_EQ(prompter.boxes[0].title, std::optional<std::string>("Hey, Wait a Minute!"));
+    EXPECT_EQ(prompter.boxes[0].icon, Icon::Error);
+    EXPECT_FALSE(link.sendAllMode);
+    EXPECT_EQ(typeMessage(), "Typed from the editor");
+    run(Command::SendAllMessages); // once typed, the run starts
+    EXPECT_EQ(typeMessage(), "A");
+}
+
 TEST_F(FileCommandsTest, UnreadableMessageStopsTheRunWithTheDialogName) {
     ScopedTempDir::write(folder / "a.msg", "A");
     fs::create_symlink("nowhere", folder / "b.msg");

@@ -90,8 +90,7 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.comPort, std::string(27, '9'));
     EXPECT_EQ(r.deviceName().size(), 31u);
     EXPECT_EQ(r.initString, std::string(39, 'i'));
-    EXPECT_EQ(r.connectString.size(), 29u);
-    EXPECT_EQ(r.expectedConnectLine().size(), 31u);
+    EXPECT_EQ(r.connectString, "CONNECT 9600 " + s35);
     EXPECT_EQ(r.baudRate, "1152000");
     for (const std::string* text : {&r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
         EXPECT_EQ(*text, std::string(31, 'x'));
@@ -132,6 +131,29 @@ TEST(LoadSettings, PresentButEmptyComPortGivesComColon) {
     EXPECT_EQ(r.deviceName(), "Com2:");
     EXPECT_EQ(r.bufferText, 0);
     EXPECT_EQ(r.showMenus, 0);
+}
+
+// Real devices and modems: a stable device path or a modem's full connect line must not be cut, or the
+// port never opens and the login never starts. A port number and "tcp" keep the old bound.
+TEST(LoadSettings, DevicePathsAndModemConnectLinesAreKeptWhole) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string deep = "/dev/" + std::string(5000, 'd');
+    const std::string connect = "CONNECT 115200/V42BIS/LAPM/ARQ";
+    ProfileFile file(writeFile("[ann]\nComPort=" + byId + "\nConnectString=" + connect + "\n[bob]\nComPort=" + deep +
+                               "\nConnectString=" + std::string(100, 'c') + "\n[cy]\nComPort=tcp\n"));
+    const SettingsRecord ann = loadSettings(file, "ann");
+    EXPECT_EQ(ann.comPort, byId);
+    EXPECT_EQ(ann.expectedConnectLine(), connect + "\r\n");
+    const SettingsRecord bob = loadSettings(file, "bob");
+    EXPECT_EQ(bob.comPort, deep.substr(0, kDevicePathKept));
+    EXPECT_EQ(bob.connectString, std::string(79, 'c'));
+    EXPECT_EQ(loadSettings(file, "cy").comPort, "tcp");
+
+    // The dialog writes a path back whole, where any other field stops at 79 characters.
+    auto writes =
+        configurationWrites([&](int id) { return id == 1000 ? byId + byId : std::string(90, 'x'); }, false, false);
+    EXPECT_EQ(writes[0].second, byId + byId);
+    EXPECT_EQ(writes[1].second, std::string(79, 'x'));
 }
 
 TEST(Configuration, FieldTextsShowTheRecord) {
