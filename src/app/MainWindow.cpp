@@ -24,6 +24,7 @@
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
 #include "commands/ViewOps.h"
+#include "serial/TerminalPane.h"
 #include "settings/SettingsLocation.h"
 
 // Resources in a static library are only linked in when something asks for them.
@@ -163,6 +164,8 @@ void MainWindow::createPanes() {
     terminal_->hide();
     terminal_->viewport()->installEventFilter(this);
     view_.mode = ViewMode::Terminal;
+
+    terminalPane_ = new TerminalPane(terminal_, commandLine_, this);
 
     menuList_ = new MenuListFrame(client_);
     tagControl(menuList_, QStringLiteral("MenuList"), menuListId);
@@ -386,7 +389,11 @@ void MainWindow::paste() {
 }
 
 void MainWindow::clear() {
-    (view_.mode == ViewMode::Terminal ? terminal_ : editor_)->clear();
+    if (view_.mode == ViewMode::Terminal) {
+        terminalPane_->clear();
+    } else {
+        editor_->clear();
+    }
     focusMain();
 }
 

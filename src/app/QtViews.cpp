@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "MenuListFrame.h"
 #include "TextConversion.h"
+#include "serial/TerminalPane.h"
 
 namespace tarvu {
 
@@ -29,7 +30,7 @@ std::string QtViews::terminalText() {
 }
 
 void QtViews::setTerminalText(const std::string& text) {
-    window_.terminalView()->setPlainText(toWidgetText(text));
+    window_.terminalPane()->setText(toWidgetText(text));
 }
 
 void QtViews::setTerminalVisible(bool visible) {
@@ -41,7 +42,7 @@ bool QtViews::terminalVisible() {
 }
 
 void QtViews::insertTerminalAtSelection(const std::string& text) {
-    window_.terminalView()->insertPlainText(toWidgetText(text));
+    window_.terminalPane()->insertAtSelection(toWidgetText(text));
 }
 
 std::string QtViews::terminalSelectedText() {

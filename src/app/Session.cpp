@@ -10,7 +10,8 @@
 #include "print/PrintLayout.h"
 #include "print/PrinterChooser.h"
 #include "serial/SerialThread.h"
-#include "serial/TerminalBridge.h"
+#include "serial/TerminalPane.h"
+#include "serial/WorkerBridges.h"
 #include "settings/AboutBox.h"
 #include "settings/ConfigDlg.h"
 #include "settings/HelpWindow.h"
@@ -40,11 +41,12 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     files_ = std::make_unique<FileCommands>(*views_, *prompter_, link_, dialogue_, view, fileDialog_);
     host_ = std::make_unique<HostCommands>(*views_, *prompter_, link_, dialogue_, view, settings_, *files_);
 
-    bridge_ = std::make_unique<TerminalBridge>(
-        window_->terminalView(), window_->commandLine(), *prompter_,
-        [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
+    TerminalPane& pane = *window_->terminalPane();
+    lineBridge_ = std::make_unique<LineBridge>(
+        pane, [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
         [this] { files_->nextMessage(); });
-    steps_ = std::make_unique<XmodemTransferSteps>(link_, *bridge_);
+    boxBridge_ = std::make_unique<BoxBridge>(pane, *prompter_);
+    steps_ = std::make_unique<XmodemTransferSteps>(link_, pane, *boxBridge_);
     transfers_ = std::make_unique<TransferCommands>(*prompter_, fileDialog_.record, link_, *views_, *steps_);
 
     window_->setCommandHandler([this](Command command, int code) { return dispatch(command, code); });
@@ -61,7 +63,8 @@ Session::~Session() {
 
 void Session::start() {
     window_->startUp(settings_);
-    serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *bridge_, steps_.get());
+    serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *window_->terminalPane(),
+                                             *lineBridge_, *boxBridge_, steps_.get());
     serial_->start();
     window_->startClock(timing().clockTickMs);
 }
@@ -72,8 +75,8 @@ void Session::stopWorker() {
         serial_->stop();
         serial_.reset();
     }
-    if (bridge_)
-        bridge_->flush();
+    if (window_)
+        window_->terminalPane()->flush();
 }
 
 bool Session::dispatch(Command command, int code) {

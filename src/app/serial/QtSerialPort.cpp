@@ -9,7 +9,7 @@
 #include <poll.h>
 #endif
 
-#include "serial/WorkerHost.h"
+#include "serial/MessageBoxes.h"
 
 namespace tarvu {
 
@@ -33,7 +33,7 @@ bool hungUp(QSerialPort& port) {
 
 } // namespace
 
-QtSerialPort::QtSerialPort(WorkerHost* host) : host_(host) {}
+QtSerialPort::QtSerialPort(MessageBoxes* boxes) : boxes_(boxes) {}
 
 QtSerialPort::~QtSerialPort() {
     close();
@@ -87,9 +87,9 @@ bool QtSerialPort::stillUsable() {
     gone_ = true;
     const std::string name = port_->portName().toStdString();
     port_->close();
-    if (host_)
-        host_->showMessage("The comm port " + name + " is no longer available.\r\nThe program carries on offline.",
-                           "ERROR", Icon::Error);
+    if (boxes_)
+        boxes_->showMessage("The comm port " + name + " is no longer available.\r\nThe program carries on offline.",
+                            "ERROR", Icon::Error);
     return false;
 }
 

@@ -10,7 +10,7 @@ class QSerialPort;
 
 namespace tarvu {
 
-class WorkerHost;
+class MessageBoxes;
 
 // The serial line over QSerialPort with blocking calls, made and used in the worker thread only. A read of
 // n bytes ends when n bytes have come or n * readMultiplier + readConstant ms have passed; a write is
@@ -18,8 +18,8 @@ class WorkerHost;
 // goes away, that is reported once and the port behaves as closed from then on.
 class QtSerialPort : public Port {
 public:
-    // `host` receives the one report of a vanished device; may be null.
-    explicit QtSerialPort(WorkerHost* host);
+    // `boxes` shows the one report of a vanished device; may be null.
+    explicit QtSerialPort(MessageBoxes* boxes);
     ~QtSerialPort() override;
 
     // Opens the device for reading and writing, 8 data bits, no parity, 1 stop bit, at the rate given by
@@ -39,7 +39,7 @@ private:
     // After a failed wait: true if the port is still usable (a time-out is normal).
     bool stillUsable();
 
-    WorkerHost* host_;
+    MessageBoxes* boxes_;
     std::unique_ptr<QSerialPort> port_;
     TimeoutRecord timeouts_;
     bool gone_ = false;

@@ -6,14 +6,15 @@
 
 #include "QtSerialPort.h"
 #include "serial/LinkState.h"
+#include "serial/MessageBoxes.h"
 #include "serial/SerialWorker.h"
-#include "serial/WorkerHost.h"
 
 namespace tarvu {
 
-SerialThread::SerialThread(SerialConfig config, LinkState& link, WorkerHost& host, TransferSteps* transfers,
-                           QObject* parent)
-    : QThread(parent), config_(std::move(config)), link_(link), host_(host), transfers_(transfers) {}
+SerialThread::SerialThread(SerialConfig config, LinkState& link, PaneText& pane, LineHandOff& handOff,
+                           MessageBoxes& boxes, TransferSteps* transfers, QObject* parent)
+    : QThread(parent), config_(std::move(config)), link_(link), pane_(pane), handOff_(handOff), boxes_(boxes),
+      transfers_(transfers) {}
 
 SerialThread::~SerialThread() {
     stop();
@@ -45,12 +46,13 @@ void SerialThread::pause(int ms) {
 }
 
 void SerialThread::run() {
-    QtSerialPort port(&host_);
+    QtSerialPort port(&boxes_);
     if (!port.open(config_.device, config_.baudRate, config_.timeouts))
-        host_.showMessage(
+        boxes_.showMessage(
             "Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
             config_.deviceTitle, Icon::Error);
-    SerialWorker worker(port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    SerialWorker worker(port, link_, pane_, handOff_, transfers_, config_.initialisationLine,
+                        [this](int ms) { pause(ms); });
     worker.start();
     worker.run();
     port.close();

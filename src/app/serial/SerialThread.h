@@ -8,8 +8,10 @@
 
 namespace tarvu {
 
+class LineHandOff;
+class MessageBoxes;
+class PaneText;
 class TransferSteps;
-class WorkerHost;
 struct LinkState;
 struct SettingsRecord;
 
@@ -30,8 +32,8 @@ SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 class SerialThread : public QThread {
     Q_OBJECT
 public:
-    SerialThread(SerialConfig config, LinkState& link, WorkerHost& host, TransferSteps* transfers,
-                 QObject* parent = nullptr);
+    SerialThread(SerialConfig config, LinkState& link, PaneText& pane, LineHandOff& handOff, MessageBoxes& boxes,
+                 TransferSteps* transfers, QObject* parent = nullptr);
     ~SerialThread() override; // stops the worker
 
     // Ends the worker and waits for it; the port is closed in the worker thread after the loop has ended.
@@ -46,7 +48,9 @@ private:
 
     SerialConfig config_;
     LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
+    LineHandOff& handOff_;
+    MessageBoxes& boxes_;
     TransferSteps* transfers_;
 };
 

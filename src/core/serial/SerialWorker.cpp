@@ -6,14 +6,13 @@
 #include "Port.h"
 #include "Timing.h"
 #include "TransferSteps.h"
-#include "WorkerHost.h"
 
 namespace tarvu {
 
-SerialWorker::SerialWorker(Port& port, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+SerialWorker::SerialWorker(Port& port, LinkState& link, PaneText& pane, LineHandOff& handOff, TransferSteps* transfers,
                            std::string initialisationLine, Sleeper sleep)
     : port_(port), link_(link), transfers_(transfers), initialisationLine_(std::move(initialisationLine)),
-      sleep_(std::move(sleep)), builder_(link, host), typist_(port, link, host, builder_.lineLength()) {}
+      sleep_(std::move(sleep)), builder_(link, pane, handOff), typist_(port, link, pane, handOff) {}
 
 void SerialWorker::start() {
     link_.outgoing.queue(initialisationLine_);
@@ -42,13 +41,14 @@ void SerialWorker::runPass() {
         if (!open && sleep_)
             sleep_(timing().failedPortPauseMs);
         if (!link_.outgoing.empty()) {
-            if (link_.typingMode.load())
+            if (link_.typingMode.load()) {
                 typist_.type();
-            else
+                builder_.restartCount(); // the typist's column is LineLength, and typing ends at column 0
+            } else
                 sendPending();
         }
     }
-    link_.cancelRequest = false;
+    link_.takeCancelRequest(); // a request lives for one pass
 }
 
 void SerialWorker::sendPending() {

@@ -6,14 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "serial/WorkerHost.h"
+#include "serial/LineHandOff.h"
+#include "serial/MessageBoxes.h"
+#include "serial/PaneText.h"
 
 namespace tarvu::testing {
 
 // Records what the worker shows and hands over. Calls come from whichever thread runs the worker.
-class RecordingHost : public WorkerHost {
+class RecordingHost : public PaneText, public LineHandOff, public MessageBoxes {
 public:
-    std::vector<std::string> appended;                      // each appendTerminal() piece
+    std::vector<std::string> appended;                      // each append() piece
     std::vector<std::pair<std::string, std::string>> lines; // (LastLine, LineTail)
     int nextMessages = 0;
     int commandLineClears = 0;
@@ -28,7 +30,7 @@ public:
         return all;
     }
 
-    void appendTerminal(const std::string& text) override {
+    void append(const std::string& text) override {
         appended.push_back(text);
         if (onAppend)
             onAppend(text);
@@ -42,9 +44,9 @@ public:
             onNextMessage();
     }
     void clearCommandLine() override { ++commandLineClears; }
-    std::size_t terminalSelectionStart() override { return 0; }
-    void moveTerminalCaretToEnd() override {}
-    void insertTerminal(const std::string& text) override { appended.push_back(text); }
+    std::size_t selectionStart() override { return 0; }
+    void moveSelectionToEnd() override {}
+    void insert(const std::string& text) override { appended.push_back(text); }
     void rewriteFromAnchor(std::size_t, const std::string& text) override { appended.push_back(text); }
     void showMessage(const std::string& text, const std::string&, Icon) override { boxes.push_back(text); }
 };

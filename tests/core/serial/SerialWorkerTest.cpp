@@ -54,7 +54,7 @@ TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
     PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     pty.write("abc");
     link.outgoing.queue("X\r");
     for (int i = 0; i < 3; ++i)
@@ -73,7 +73,7 @@ TEST(SerialWorker, StartQueuesTheInitialisationLine) {
     PosixPort port(pty.slavePath(), readTimeouts(5));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.start();
     worker.runPass();
     EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
@@ -86,7 +86,7 @@ TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
     RecordingHost host;
     std::vector<int> pauses;
     std::string beforePause;
-    SerialWorker worker(port, link, host, nullptr, "", [&](int ms) {
+    SerialWorker worker(port, link, host, host, nullptr, "", [&](int ms) {
         pauses.push_back(ms);
         beforePause = pty.readUntil("\r", 10s); // what the far end has when the pause starts
     });
@@ -102,7 +102,7 @@ TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
     PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "", [](int) {});
     pty.write("Hello there\r\n");
     for (int i = 0; i < 13; ++i)
         worker.runPass();
@@ -116,7 +116,7 @@ TEST(SerialWorker, TypesThePendingMessageInTypingMode) {
     PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "", [](int) {});
     link.typingMode = true;
     link.outgoing.queue("Hi\r\n");
     worker.runPass();
@@ -130,7 +130,7 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
     LinkState link;
     RecordingHost host;
     std::vector<int> pauses;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [&](int ms) { pauses.push_back(ms); });
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [&](int ms) { pauses.push_back(ms); });
     worker.start();
     worker.runPass();
     EXPECT_EQ(pauses, std::vector<int>{timing().failedPortPauseMs}) << "a failed read must not spin the loop";
@@ -143,7 +143,7 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     LinkState link;
     RecordingHost host;
     RecordingTransfers transfers;
-    SerialWorker worker(port, link, host, &transfers, "", [](int) {});
+    SerialWorker worker(port, link, host, host, &transfers, "", [](int) {});
     pty.write("Ready");
     for (int i = 0; i < 5; ++i) {
         port.setTimeouts(readTimeouts(2000));
