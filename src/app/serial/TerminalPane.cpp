@@ -91,15 +91,14 @@ void TerminalPane::apply(Op& op) {
         const QString shown = hostText_.toWidget(op.text);
         if (shown.isEmpty())
             return;
-        // Insert at the end with a cursor of our own: a selection the user is making stays as it is.
-        // Without one, the caret follows the text, as a terminal does.
+        // The selection moves to the end and the text replaces it there. A selection the user left behind
+        // goes, so that what follows (a transfer's progress, an upload's announcement, a line pick)
+        // starts from the text just received, not from the old selection.
         QTextCursor end(terminal_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(shown);
-        if (!terminal_->textCursor().hasSelection()) {
-            terminal_->moveCursor(QTextCursor::End);
-            terminal_->ensureCursorVisible();
-        }
+        terminal_->setTextCursor(end);
+        terminal_->ensureCursorVisible();
         return;
     }
     case Op::Kind::MoveToEnd:

@@ -32,6 +32,7 @@ void MessageTypist::type() {
     // must not turn into a splice of two texts.
     const std::string text = link_.outgoing.peek();
     column_ = 0;
+    pane_.moveSelectionToEnd();
     for (std::size_t position = 0; position < text.size(); ++position) {
         char c = text[position];
         if (c == ' ' && wrapPending_) {

@@ -19,17 +19,14 @@ void SerialWorker::start() {
 }
 
 void SerialWorker::runPass() {
-    if (link_.downloadPending.load()) {
-        if (transfers_)
-            transfers_->runDownload(port_);
-        link_.downloadPending = false;
+    // The steps clear their pending flag themselves, before their result box: a Dload or Uload given
+    // while the box is up sets it again for a later pass, and must find it set.
+    if (transfers_ && link_.downloadPending.load()) {
+        transfers_->runDownload(port_);
         builder_.cutToFirstCharacter();
     }
-    if (link_.uploadPending.load()) {
-        if (transfers_)
-            transfers_->runUpload(port_);
-        link_.uploadPending = false;
-    }
+    if (transfers_ && link_.uploadPending.load())
+        transfers_->runUpload(port_);
 
     std::uint8_t byte = 0;
     const bool open = port_.isOpen();

@@ -24,7 +24,7 @@ public:
     // worker is asked to stop.
     using Sleeper = std::function<void(int ms)>;
 
-    // `transfers` may be null: pending transfers are then dropped.
+    // `transfers` may be null (a line without transfers): pending flags are then left alone.
     SerialWorker(Port& port, LinkState& link, PaneText& pane, LineHandOff& handOff, TransferSteps* transfers,
                  std::string initialisationLine, Sleeper sleep);
 

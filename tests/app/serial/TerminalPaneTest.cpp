@@ -60,24 +60,29 @@ struct BridgeRig {
     }
 };
 
-TEST(TerminalPane, AppendedTextArrivesInOrderAndKeepsTheUsersSelection) {
+TEST(TerminalPane, HostTextMovesTheSelectionToTheEndWhereTheProgressThenStarts) {
+    // A selection the user left in a buffered pane: later host text moves it to the end, as every append
+    // does, so a transfer's progress starts after the text and sweeps none of it away.
     BridgeRig rig;
-    rig.terminal.setPlainText("first line");
+    rig.terminal.setPlainText("one\ntwo\n");
     QTextCursor selection = rig.terminal.textCursor();
-    selection.setPosition(0);
-    selection.setPosition(5, QTextCursor::KeepAnchor);
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
     rig.terminal.setTextCursor(selection);
     rig.fromWorker([&] {
-        rig.pane.append("\r\n");
         for (int i = 0; i < 100; ++i)
             rig.pane.append("line " + std::to_string(i) + "\r\n");
+        const std::size_t anchor = rig.pane.selectionStart();
+        rig.pane.rewriteFromAnchor(anchor, " Have Received Block Number 1\r\n");
+        rig.pane.rewriteFromAnchor(anchor, " Have Received Block Number 2\r\n");
         rig.bridge.nextMessage(); // a waiting call: everything before it is shown first
     });
     const QStringList lines = rig.terminal.toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 102);
-    EXPECT_EQ(lines[0], "first line");
-    EXPECT_EQ(lines[100], "line 99");
-    EXPECT_EQ(rig.terminal.textCursor().selectedText(), "first");
+    ASSERT_EQ(lines.size(), 104);
+    EXPECT_EQ(lines[1].toStdString(), "two");
+    EXPECT_EQ(lines[101].toStdString(), "line 99");
+    EXPECT_EQ(lines[102].toStdString(), " Have Received Block Number 2");
+    EXPECT_FALSE(rig.terminal.textCursor().hasSelection());
     EXPECT_EQ(rig.nextMessages, 1);
 }
 

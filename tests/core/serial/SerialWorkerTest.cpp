@@ -26,11 +26,26 @@ TimeoutRecord readTimeouts(std::uint32_t readMs) {
     return t;
 }
 
+// Clears each flag before its "box", as the real steps do; `askAgain` plays a user who presses Dload and
+// Uload again while the boxes are up.
 class RecordingTransfers : public TransferSteps {
 public:
+    explicit RecordingTransfers(LinkState& link) : link_(link) {}
     std::vector<std::string> runs;
-    void runDownload(Port&) override { runs.push_back("download"); }
-    void runUpload(Port&) override { runs.push_back("upload"); }
+    bool askAgain = false;
+    void runDownload(Port&) override {
+        runs.push_back("download");
+        link_.downloadPending = false;
+        link_.downloadPending = askAgain;
+    }
+    void runUpload(Port&) override {
+        runs.push_back("upload");
+        link_.uploadPending = false;
+        link_.uploadPending = askAgain;
+    }
+
+private:
+    LinkState& link_;
 };
 
 // A port that could not be opened.
@@ -142,7 +157,7 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
-    RecordingTransfers transfers;
+    RecordingTransfers transfers(link);
     SerialWorker worker(port, link, host, host, &transfers, "", [](int) {});
     pty.write("Ready");
     for (int i = 0; i < 5; ++i) {
@@ -160,6 +175,14 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     EXPECT_FALSE(link.cancelRequest.load()) << "CancelRequest lives for one pass";
     EXPECT_EQ(worker.lineBuilder().lineBuffer(), "R");
     EXPECT_EQ(worker.lineBuilder().lineLength(), 5u);
+
+    // Asked for again while the result boxes were up: both wait for the next pass.
+    transfers.askAgain = true;
+    link.downloadPending = true;
+    link.uploadPending = true;
+    worker.runPass();
+    EXPECT_TRUE(link.downloadPending.load());
+    EXPECT_TRUE(link.uploadPending.load());
 }
 
 } // namespace
