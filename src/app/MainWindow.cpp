@@ -290,6 +290,8 @@ void MainWindow::layoutPanes() {
 }
 
 void MainWindow::runCommand(Command command, int code) {
+    // Host text that came before the command is in the pane, and its tail kept, before the command runs.
+    terminalPane_->flush();
     switch (command) {
     case Command::Exit:
         closeProgram();
@@ -461,6 +463,7 @@ void MainWindow::rightButtonOverEditor() {
 }
 
 void MainWindow::pickLine() {
+    terminalPane_->flush();
     int limit = selectionPickLength;
     QTextCursor cursor = terminal_->textCursor();
     if (!cursor.hasSelection()) {

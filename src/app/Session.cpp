@@ -44,7 +44,7 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     TerminalPane& pane = *window_->terminalPane();
     lineBridge_ = std::make_unique<LineBridge>(
         pane, [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
-        [this] { files_->nextMessage(); });
+        [this] { files_->nextMessage(); }, [this](const std::string& tail) { interpreter_->keepTail(tail); });
     boxBridge_ = std::make_unique<BoxBridge>(pane, *prompter_);
     steps_ = std::make_unique<XmodemTransferSteps>(link_, pane, *boxBridge_);
     transfers_ = std::make_unique<TransferCommands>(*prompter_, fileDialog_.record, link_, *views_, *steps_);
@@ -65,6 +65,9 @@ void Session::start() {
     window_->startUp(settings_);
     serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *window_->terminalPane(),
                                              *lineBridge_, *boxBridge_, steps_.get());
+    // Called on the worker thread; see LineInterpreter::mayActOn for what it may read there.
+    serial_->setActTest(
+        [this](const std::string& line, const std::string& tail) { return interpreter_->mayActOn(line, tail); });
     serial_->start();
     window_->startClock(timing().clockTickMs);
 }

@@ -15,6 +15,8 @@ void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::s
     lines_.push_back(lastLine);
 }
 
+void RecordingWorkerHost::quietLine(const std::string&) {}
+
 void RecordingWorkerHost::nextMessage() {}
 
 void RecordingWorkerHost::clearCommandLine() {}

@@ -24,6 +24,7 @@ public:
 
     void append(const std::string& text) override;
     void lineReceived(const std::string& lastLine, const std::string& lineTail) override;
+    void quietLine(const std::string& lineTail) override;
     void nextMessage() override;
     void clearCommandLine() override;
     std::size_t selectionStart() override;

@@ -96,10 +96,15 @@ bool QtSerialPort::stillUsable() {
 std::size_t QtSerialPort::read(std::uint8_t* buffer, std::size_t n) {
     if (!isOpen() || n == 0)
         return 0;
+    // Bytes already here need no clock: at full speed the worker reads a byte at a time, and reading the
+    // clock for each would cost more than the byte.
+    const qint64 ready = port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(n));
+    std::size_t got = ready > 0 ? static_cast<std::size_t>(ready) : 0;
+    if (got >= n)
+        return got;
     const qint64 limit = static_cast<qint64>(n) * timeouts_.readMultiplier + timeouts_.readConstant;
     QElapsedTimer timer;
     timer.start();
-    std::size_t got = 0;
     for (;;) {
         const qint64 r = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
         if (r > 0)

@@ -53,6 +53,7 @@ void SerialThread::run() {
             config_.deviceTitle, Icon::Error);
     SerialWorker worker(port, link_, pane_, handOff_, transfers_, config_.initialisationLine,
                         [this](int ms) { pause(ms); });
+    worker.lineBuilder().setActTest(actTest_);
     worker.start();
     worker.run();
     port.close();

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <string>
 
+#include "serial/LineBuilder.h"
 #include "serial/Port.h"
 
 namespace tarvu {
@@ -36,6 +37,9 @@ public:
                  TransferSteps* transfers, QObject* parent = nullptr);
     ~SerialThread() override; // stops the worker
 
+    // Before start(): lets the worker hand quiet lines over without waiting (LineBuilder::setActTest).
+    void setActTest(LineBuilder::ActTest test) { actTest_ = std::move(test); }
+
     // Ends the worker and waits for it; the port is closed in the worker thread after the loop has ended.
     // On the user-interface thread, requests the worker is waiting for are still served meanwhile.
     void stop();
@@ -52,6 +56,7 @@ private:
     LineHandOff& handOff_;
     MessageBoxes& boxes_;
     TransferSteps* transfers_;
+    LineBuilder::ActTest actTest_;
 };
 
 } // namespace tarvu

@@ -7,8 +7,15 @@
 
 namespace tarvu {
 
-LineBridge::LineBridge(TerminalPane& pane, LineHandler onLine, std::function<void()> onNextMessage)
-    : pane_(pane), onLine_(std::move(onLine)), onNextMessage_(std::move(onNextMessage)) {}
+LineBridge::LineBridge(TerminalPane& pane, LineHandler onLine, std::function<void()> onNextMessage,
+                       std::function<void(const std::string&)> onTail)
+    : pane_(pane), onLine_(std::move(onLine)), onNextMessage_(std::move(onNextMessage)) {
+    pane_.setTailHandler(std::move(onTail));
+}
+
+void LineBridge::quietLine(const std::string& lineTail) {
+    pane_.keepTail(lineTail);
+}
 
 void LineBridge::lineReceived(const std::string& lastLine, const std::string& lineTail) {
     pane_.runWaiting([&] {

@@ -17,10 +17,13 @@ class LineBridge : public LineHandOff {
 public:
     using LineHandler = std::function<void(const std::string& lastLine, const std::string& lineTail)>;
 
-    // The handlers run on the user-interface thread. Must outlive the worker thread.
-    LineBridge(TerminalPane& pane, LineHandler onLine, std::function<void()> onNextMessage);
+    // The handlers run on the user-interface thread; onTail keeps the tail of a quiet line once the pane
+    // shows it. Must outlive the worker thread.
+    LineBridge(TerminalPane& pane, LineHandler onLine, std::function<void()> onNextMessage,
+               std::function<void(const std::string&)> onTail = {});
 
     void lineReceived(const std::string& lastLine, const std::string& lineTail) override;
+    void quietLine(const std::string& lineTail) override;
     void nextMessage() override;
 
 private:

@@ -58,8 +58,13 @@ void LineBuilder::finishLine() {
     pane_.append(lineBuffer_);
     const int trimmed = 5 - link_.tailTrim.load() - link_.hangUpPending.load();
     const std::size_t tailLength = static_cast<std::size_t>(std::clamp(trimmed, 0, 5));
-    if (lineBuffer_.size() >= tailLength)
-        handOff_.lineReceived(lineBuffer_, lineBuffer_.substr(lineBuffer_.size() - tailLength));
+    if (lineBuffer_.size() >= tailLength) {
+        const std::string tail = lineBuffer_.substr(lineBuffer_.size() - tailLength);
+        if (!mayAct_ || mayAct_(lineBuffer_, tail))
+            handOff_.lineReceived(lineBuffer_, tail);
+        else
+            handOff_.quietLine(tail);
+    }
     lineLength_ = 0;
     lineBuffer_.clear();
 }

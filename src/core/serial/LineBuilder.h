@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarvu {
@@ -24,9 +25,16 @@ public:
 
     LineBuilder(const LinkState& link, PaneText& pane, LineHandOff& handOff);
 
+    // Whether the line interpreter could act on a line and its tail (LineInterpreter::mayActOn). Called on
+    // the worker thread.
+    using ActTest = std::function<bool(const std::string& lastLine, const std::string& lineTail)>;
+    // Without a test every line handed over waits for the interpreter.
+    void setActTest(ActTest test) { mayAct_ = std::move(test); }
+
     // Feeds one received byte. When the byte completes a line, the line is appended to TerminalView and,
-    // if it has at least 5 - TailTrim - HangUpPending characters, handed over through lineReceived(), which
-    // waits; afterwards the builder starts a new line.
+    // if it has at least 5 - TailTrim - HangUpPending characters, handed over: through lineReceived(),
+    // which waits, when the interpreter may act on it, else through quietLine(). Afterwards the builder
+    // starts a new line.
     void feed(std::uint8_t byte);
 
     // LineLength: printable characters counted since the line began.
@@ -45,6 +53,7 @@ private:
     const LinkState& link_;
     PaneText& pane_;
     LineHandOff& handOff_;
+    ActTest mayAct_;
     std::string lineBuffer_;
     unsigned lineLength_ = 0;
     int spaceRun_ = 0;

@@ -56,9 +56,9 @@ private:
 //   cancelRequest    Cancel, and closing the program                   the worker, only through
 //                                                                      takeCancelRequest(): a transfer that
 //                                                                      acts on it, and the end of every pass
-//   menuCapture,     the line interpreter (while the worker waits      the same two; the line builder only
-//   tailTrim,        for LineReceived) and the host commands           reads them
-//   hangUpPending
+//   menuCapture,     the line interpreter (while the worker waits      the same two; the worker only reads
+//   tailTrim,        for LineReceived) and the host commands           them (the line builder, and
+//   hangUpPending                                                      LineInterpreter::mayActOn)
 //   keepRunning      starts set                                        closing the program
 //
 // The pending flags are set last, after what they hand over, and cleared only when the worker is done with

@@ -17,6 +17,7 @@ class RecordingHost : public PaneText, public LineHandOff, public MessageBoxes {
 public:
     std::vector<std::string> appended;                      // each append() piece
     std::vector<std::pair<std::string, std::string>> lines; // (LastLine, LineTail)
+    std::vector<std::string> quietTails;                    // lines handed over without waiting
     int nextMessages = 0;
     int commandLineClears = 0;
     std::vector<std::string> boxes;
@@ -38,6 +39,7 @@ public:
     void lineReceived(const std::string& lastLine, const std::string& lineTail) override {
         lines.emplace_back(lastLine, lineTail);
     }
+    void quietLine(const std::string& lineTail) override { quietTails.push_back(lineTail); }
     void nextMessage() override {
         ++nextMessages;
         if (onNextMessage)
