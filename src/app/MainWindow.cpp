@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QWindow>
@@ -25,6 +26,7 @@
 #include "commands/CommandTable.h"
 #include "commands/ViewOps.h"
 #include "serial/TerminalPane.h"
+#include "settings/SettingLimits.h"
 #include "settings/SettingsLocation.h"
 
 // Resources in a static library are only linked in when something asks for them.
@@ -80,7 +82,13 @@ MainWindow::MainWindow(const SettingsRecord& settings, QWidget* parent) : QMainW
     createMenus();
     client_ = new ClientArea(this);
     setCentralWidget(client_);
-    setOuterGeometry(settings.taWindowX, settings.taWindowY, settings.taWindowW, settings.taWindowH);
+    // Held to the desktop: numbers from a hand-edited file could overflow Qt's arithmetic or ask for a
+    // window of gigabytes.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+    const Rect outer = heldWindowRect(settings.taWindowX, settings.taWindowY, settings.taWindowW, settings.taWindowH,
+                                      {desktop.x(), desktop.y(), desktop.width(), desktop.height()});
+    setOuterGeometry(outer.x, outer.y, outer.width, outer.height);
 
     createButtons();
     createPanes();
@@ -180,11 +188,11 @@ void MainWindow::createPanes() {
 }
 
 void MainWindow::applyFonts(const SettingsRecord& settings) {
-    terminal_->setFont(makePaneFont(settings.mainFontName, settings.mainFontSize));
-    const QFont editFont = makePaneFont(settings.editFontName, settings.editFontSize);
+    terminal_->setFont(makePaneFont(settings.mainFontName, heldFontSize(settings.mainFontSize)));
+    const QFont editFont = makePaneFont(settings.editFontName, heldFontSize(settings.editFontSize));
     editor_->setFont(editFont);
     commandLine_->setFont(editFont);
-    menuList_->list()->setFont(makePaneFont(settings.menuFontName, settings.menuFontSize));
+    menuList_->list()->setFont(makePaneFont(settings.menuFontName, heldFontSize(settings.menuFontSize)));
 }
 
 void MainWindow::setPersonalLabels(const SettingsRecord& settings) {

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <utility>
 
 #include "MainWindow.h"
 #include "MenuListFrame.h"
@@ -137,10 +138,20 @@ void QtViews::closeProgram() {
 }
 
 void QtViews::pause(int ms) {
+    if (pausesEnded_)
+        return;
     QEventLoop loop;
     // Precise: Qt makes a timer of two seconds or more coarse, and a coarse one may fire 5% early.
     QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QEventLoop* outer = std::exchange(pausing_, &loop);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    pausing_ = outer;
+}
+
+void QtViews::endPauses() {
+    pausesEnded_ = true;
+    if (pausing_)
+        pausing_->quit();
 }
 
 } // namespace tarvu

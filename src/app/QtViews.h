@@ -2,6 +2,8 @@
 
 #include "Views.h"
 
+class QEventLoop;
+
 namespace tarvu {
 
 class MainWindow;
@@ -44,7 +46,12 @@ public:
     // Runs a local event loop that paints and serves queued calls but takes no user input.
     void pause(int ms) override;
 
+    // The program is ending: a pause going on ends now, and later ones return at once.
+    void endPauses();
+
 private:
+    QEventLoop* pausing_ = nullptr;
+    bool pausesEnded_ = false;
     MainWindow& window_;
 };
 

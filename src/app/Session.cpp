@@ -1,6 +1,10 @@
 #include "Session.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QThread>
 #include <QTime>
+#include <QTimer>
 
 #include "MainWindow.h"
 #include "QtPrompter.h"
@@ -15,8 +19,33 @@
 #include "settings/AboutBox.h"
 #include "settings/ConfigDlg.h"
 #include "settings/HelpWindow.h"
+#include "settings/SettingLimits.h"
 
 namespace tarvu {
+
+namespace {
+
+// Forwards to the real prompter until the program is ending; then nothing is shown: a box answers as
+// its escape key would, a file dialog is cancelled.
+class EndingGate : public Prompter {
+public:
+    EndingGate(Prompter& inner, const bool& ending) : inner_(inner), ending_(ending) {}
+
+    Answer message(const std::string& text, const std::optional<std::string>& title, Icon icon,
+                   Buttons buttons) override {
+        if (!ending_)
+            return inner_.message(text, title, icon, buttons);
+        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
+    }
+    bool openFileDialog(FileDialogRecord& record) override { return !ending_ && inner_.openFileDialog(record); }
+    bool saveFileDialog(FileDialogRecord& record) override { return !ending_ && inner_.saveFileDialog(record); }
+
+private:
+    Prompter& inner_;
+    const bool& ending_;
+};
+
+} // namespace
 
 Session::Session(SettingsRecord settings, ProfileFile profile, std::string section, Seams seams)
     : settings_(std::move(settings)), profile_(std::move(profile)), section_(std::move(section)) {
@@ -28,6 +57,8 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
         ownPrompter_ = std::make_unique<QtPrompter>(window_.get());
         prompter_ = ownPrompter_.get();
     }
+    gate_ = std::make_unique<EndingGate>(*prompter_, ending_);
+    prompter_ = gate_.get();
     if (seams.printer) {
         printer_ = seams.printer;
     } else {
@@ -68,8 +99,33 @@ void Session::start() {
     // Called on the worker thread; see LineInterpreter::mayActOn for what it may read there.
     serial_->setActTest(
         [this](const std::string& line, const std::string& tail) { return interpreter_->mayActOn(line, tail); });
+    // Queued to the window's thread: the line is gone, so the session is over until the next LogOn.
+    QObject::connect(serial_.get(), &SerialThread::portLost, window_.get(), [this] { interpreter_->lineLost(); });
     serial_->start();
     window_->startClock(timing().clockTickMs);
+    // The worker already uses the held value; the user learns once why the file's one is not used.
+    if (const std::string notice = readTimeoutNotice(settings_.readTimeout); !notice.empty())
+        prompter_->message(notice, std::string("Notice"), Icon::Warning);
+}
+
+void Session::end() {
+    ending_ = true;
+    views_->endPauses(); // a login pause would hold the worker, and the end, for seconds
+    // Bounded: a widget that refuses to close must not hold the program.
+    for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    // Inside a box's own loop the worker may be waiting for that very box: stopping it from here would
+    // wait for ever. Come back once the loops closed above have returned.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, window_.get(), [this] { end(); });
+        return;
+    }
+    window_->closeProgram();
 }
 
 void Session::stopWorker() {

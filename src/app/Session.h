@@ -47,6 +47,11 @@ public:
     // welcome lines, then the serial worker and the clock.
     void start();
 
+    // Ends the program as closing the window does, for a signal from outside (logout): nobody is there
+    // to answer, so whatever box or dialog is open is closed as its escape key would, no box is shown
+    // from now on, and the window closes once no box's own loop is running beneath.
+    void end();
+
     MainWindow& window() { return *window_; }
     LinkState& link() { return link_; }
     DialogueState& dialogue() { return dialogue_; }
@@ -71,6 +76,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Prompter> ownPrompter_;
     std::unique_ptr<PrinterChooser> ownPrinter_;
+    std::unique_ptr<Prompter> gate_; // the prompter everything uses: silent once the program is ending
+    bool ending_ = false;
     Prompter* prompter_ = nullptr;
     PrinterChooser* printer_ = nullptr;
     std::unique_ptr<QtViews> views_;

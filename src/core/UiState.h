@@ -17,7 +17,8 @@ struct ViewState {
 
 // Connection flags of the line interpreter and command flags of the host commands.
 // User-interface thread only, but for loggedIn: the worker reads it (LineInterpreter::mayActOn). Only the
-// interpreter writes it, while the worker waits for LineReceived, so the worker never reads it mid-change.
+// interpreter writes it: while the worker waits for LineReceived, or when the line is lost and the worker
+// has nothing to read; so the worker never reads it in the middle of a change.
 // The flags the line builder reads live in LinkState.
 struct DialogueState {
     bool loginInProgress = false;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
 
 namespace tarvu {
 
@@ -161,6 +162,10 @@ void ConfigDlg::save() {
     auto* menusBox = qobject_cast<QCheckBox*>(control(kShowMenusBoxId));
     const auto writes = configurationWrites(fieldText, bufferBox->isChecked(), menusBox->isChecked());
 
+    if (const std::string refusal = settingsWriteRefusal(file_.path()); !refusal.empty()) {
+        prompter_.message(refusal, std::string(kConfigBoxTitle), Icon::Error, Buttons::Ok);
+        return;
+    }
     // All keys go in one replacement of the file, so a failed save leaves the old settings whole.
     if (!file_.writeStrings(section_, writes)) {
         // Saying the changes are saved when they are not would mislead; the dialog stays open so

@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -46,6 +47,27 @@ ProfileFile openSettingsFile() {
 #else
     return ProfileFile(std::filesystem::path(QFile::encodeName(settingsFilePath()).toStdString()));
 #endif
+}
+
+std::string settingsWriteRefusal(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    for (const std::filesystem::path& place : {file, folder}) {
+        if (place.empty())
+            continue;
+        const char* what = place == file ? "The settings file " : "The settings folder ";
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(place, ec))) {
+            const std::filesystem::path target = std::filesystem::read_symlink(place, ec);
+            return what + place.string() + "\r\nis a symbolic link to " + target.string() +
+                   ".\r\nTarvu does not write your password through it.";
+        }
+#ifdef Q_OS_UNIX
+        struct stat info {};
+        if (::lstat(place.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+            return what + place.string() + "\r\nbelongs to another user.\r\nTarvu does not write your password there.";
+#endif
+    }
+    return {};
 }
 
 std::string currentUserSection() {

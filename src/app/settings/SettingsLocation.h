@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 
 #include "settings/ProfileFile.h"
@@ -19,6 +20,11 @@ QString settingsFilePath();
 
 // The settings file at settingsFilePath(), ready to read and write.
 ProfileFile openSettingsFile();
+
+// Why the settings file must not be written where it is, or empty when it may: the file or its folder
+// is a symbolic link (the password would go wherever it points) or belongs to another user. The text
+// names the path and is meant for a box.
+std::string settingsWriteRefusal(const std::filesystem::path& file);
 
 // The section of the user running the program: the account name of the effective user, cut to
 // 79 characters; empty when no name can be found.

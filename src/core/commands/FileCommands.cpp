@@ -85,8 +85,13 @@ void FileCommands::open() {
     }
     const fs::path name = files_.record.currentFileName;
     std::error_code ec;
-    if (fs::is_directory(name, ec))
-        return; // cannot be opened as a file: nothing is read, the pane keeps its text
+    const fs::file_status status = fs::status(name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A FIFO would hold the window until someone writes to it, a device might never end: refuse.
+        prompter_.message("Cannot open " + files_.record.currentFileName + ":\r\nit is not a regular file.",
+                          std::string("ERROR"), Icon::Warning);
+        return;
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in)
         return;
@@ -165,8 +170,11 @@ std::vector<fs::path> FileCommands::searchMessages() const {
     if (ec)
         return found;
     for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+        // No folder, FIFO or device: reading a FIFO named *.msg would hold the window until someone wrote
+        // to it. A name that cannot be looked at stays, so that its open fails and is reported.
         std::error_code typeError;
-        if (isMessageName(it->path().filename().string()) && !it->is_directory(typeError))
+        const fs::file_status status = it->status(typeError);
+        if (isMessageName(it->path().filename().string()) && (!fs::exists(status) || fs::is_regular_file(status)))
             found.push_back(it->path());
     }
     // Directory order is arbitrary here; users expect (and the old file system gave) name order.

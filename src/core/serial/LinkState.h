@@ -59,6 +59,8 @@ private:
 //   menuCapture,     the line interpreter (while the worker waits      the same two; the worker only reads
 //   tailTrim,        for LineReceived) and the host commands           them (the line builder, and
 //   hangUpPending                                                      LineInterpreter::mayActOn)
+//   reopenRequest    LogOn, before it queues the dial command          the worker: SerialWorker::runPass,
+//                                                                      when it sends the queued text
 //   keepRunning      starts set                                        closing the program
 //
 // The pending flags are set last, after what they hand over, and cleared only when the worker is done with
@@ -75,6 +77,10 @@ struct LinkState {
     std::atomic<bool> menuCapture{false};
     std::atomic<int> tailTrim{0};
     std::atomic<int> hangUpPending{0};
+
+    // Set by LogOn before it queues the dial command: the worker opens the port again first if it
+    // was lost or never opened (the adapter is plugged in again).
+    std::atomic<bool> reopenRequest{false};
 
     std::atomic<bool> keepRunning{true};
 

@@ -15,7 +15,10 @@ SerialWorker::SerialWorker(Port& port, LinkState& link, PaneText& pane, LineHand
       sleep_(std::move(sleep)), builder_(link, pane, handOff), typist_(port, link, pane, handOff) {}
 
 void SerialWorker::start() {
-    link_.outgoing.queue(initialisationLine_);
+    // A closed port would only lose it, and a LogOn queued meanwhile must not be replaced by it: the
+    // port's reopening greets the modem itself.
+    if (port_.isOpen())
+        link_.outgoing.queue(initialisationLine_);
 }
 
 void SerialWorker::runPass() {
@@ -37,7 +40,10 @@ void SerialWorker::runPass() {
         // Without a port a read fails at once; pause instead so that the loop does not spin.
         if (!open && sleep_)
             sleep_(timing().failedPortPauseMs);
-        if (!link_.outgoing.empty()) {
+        // LogOn set the request before it queued its text, so seeing the text means seeing the request.
+        if (!link_.outgoing.empty() && link_.reopenRequest.exchange(false) && !port_.isOpen() && reopen_ && reopen_()) {
+            port_.write(reinterpret_cast<const std::uint8_t*>(initialisationLine_.data()), initialisationLine_.size());
+        } else if (!link_.outgoing.empty()) {
             if (link_.typingMode.load()) {
                 typist_.type();
                 builder_.restartCount(); // the typist's column is LineLength, and typing ends at column 0

@@ -17,6 +17,9 @@ inline constexpr std::size_t kComPortKept = 27;
 inline constexpr std::size_t kInitStringKept = 39;
 inline constexpr std::size_t kConnectStringKept = 29;
 inline constexpr std::size_t kBaudRateKept = 7;
+// As much as the configuration dialog writes: with the built-in modem the phone number is a host name and
+// port, and a cut one would dial another host without a word.
+inline constexpr std::size_t kPhoneNumberKept = 79;
 inline constexpr std::size_t kTextKept = 31;
 
 // Every key of the section, in the order start-up reads them, with the defaults of SettingsRecord

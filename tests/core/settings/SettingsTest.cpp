@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TempConfig.h"
+#include "settings/SettingLimits.h"
 #include "settings/Settings.h"
 
 namespace fs = std::filesystem;
@@ -92,9 +93,9 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.connectString.size(), 29u);
     EXPECT_EQ(r.expectedConnectLine().size(), 31u);
     EXPECT_EQ(r.baudRate, "1152000");
-    for (const std::string* text :
-         {&r.phoneNumber, &r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
+    for (const std::string* text : {&r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
         EXPECT_EQ(*text, std::string(31, 'x'));
+    EXPECT_EQ(r.phoneNumber, s35) << "a host name and port are kept whole, up to the dialog's 79";
     EXPECT_EQ(r.taWindowX, -8);
     EXPECT_EQ(r.taWindowY, 12);
     EXPECT_EQ(r.taWindowH, 300);
@@ -110,6 +111,17 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.showMenus, 2);
     EXPECT_EQ(r.timeoutRecord().readMultiplier, 5u);
     EXPECT_EQ(r.timeoutRecord().writeMultiplier, 0u) << "a negative multiplier must not become a huge wait";
+}
+
+TEST(LoadSettings, ComPortTcpChoosesTheBuiltInModem) {
+    for (const char* value : {"tcp", "TCP", "Tcp"})
+        EXPECT_TRUE(loadSettings(ProfileFile(writeFile(std::string("[ann]\nComPort=") + value + "\n")), "ann")
+                        .usesBuiltInModem());
+    SettingsRecord r;
+    for (const char* value : {"1", "/dev/tcp", "tcp0", ""}) {
+        r.comPort = value;
+        EXPECT_FALSE(r.usesBuiltInModem()) << value;
+    }
 }
 
 TEST(LoadSettings, PresentButEmptyComPortGivesComColon) {
@@ -165,3 +177,27 @@ TEST(Configuration, ClosingNoticeDependsOnRefusedLogOn) {
 }
 
 } // namespace
+
+// Numbers from a hand-edited file: the record keeps them, their use is held to what it can take.
+TEST(SettingLimits, ExtremeNumbersAreHeldWhereTheyAreUsed) {
+    ProfileFile file(writeFile("[ann]\nReadTimeout=2147483648\nTaWindowX=2147483647\nMainFontSize=-2147483648\n"));
+    const SettingsRecord r = loadSettings(file, "ann");
+    EXPECT_EQ(r.taWindowX, 2147483647);
+
+    // A read that does not wait would spin the worker, one of days would silence it; the user is told.
+    for (std::int32_t bad : {0, -5, -2147483647 - 1})
+        EXPECT_EQ(heldReadTimeout(bad), 100u) << bad;
+    EXPECT_EQ(r.timeoutRecord().readMultiplier, 10000u);
+    EXPECT_EQ(readTimeoutNotice(0), "The ReadTimeout setting (0) cannot be used;\r\nit must be 1 to 10000 "
+                                    "milliseconds.\r\nThis run uses 100.");
+    EXPECT_EQ(readTimeoutNotice(1) + readTimeoutNotice(10000), "");
+    EXPECT_EQ(heldFontSize(r.mainFontSize), -1000);
+    EXPECT_EQ(heldFontSize(14), 14);
+
+    const Rect desktop{-1280, 0, 3200, 1200}; // a second screen left of the first
+    EXPECT_EQ(heldWindowRect(-40, 8, 639, 450, desktop), (Rect{-40, 8, 639, 450}));
+    EXPECT_EQ(heldWindowRect(r.taWindowX, -2147483647 - 1, -2147483647 - 1, 99999, desktop), (Rect{1919, 0, 1, 1200}));
+    EXPECT_EQ(heldWindowRect(2147483647, 0, 2147483647, 600, Rect{2147483000, 0, 600, 600}),
+              (Rect{2147483000, 0, 600, 600}));
+    EXPECT_EQ(heldWindowRect(10, 20, 639, 450, Rect{}), (Rect{10, 20, 639, 450})) << "no desktop known";
+}

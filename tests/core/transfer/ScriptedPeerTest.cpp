@@ -1,11 +1,13 @@
 // The test plays the far side of the line byte by byte, for the cases a real peer will not produce.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "TransferFixture.h"
@@ -220,16 +222,26 @@ TEST_F(ScriptedPeerTest, NineScatteredErrorsAndOneMoreEndTheDownload) {
 }
 
 TEST_F(ScriptedPeerTest, DownloadIntoAFileThatWillNotTakeTheDataFailsAndStopsTheSender) {
-    chooseDownload("/dev/full");
+    chooseDownload(path("full.bin"));
     ASSERT_TRUE(link.downloadPending);
+    // The file-size limit fails the write as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     startDownload();
     EXPECT_EQ(read(1), NAK);
     line.write(blockOf(1, std::string(128, 'a')));
     EXPECT_EQ(read(3), std::string("\x03\x03\x03"));
     finish();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
-    EXPECT_EQ(host.boxes()[0].text, "Download failed, Unknown Error.");
+    EXPECT_EQ(host.boxes()[0].text, "Download failed, Unknown Error.\r\nCould not write to " + path("full.bin") +
+                                        ";\r\nit keeps only the blocks received before.");
     EXPECT_EQ(host.boxes()[0].title, "Download");
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
     EXPECT_FALSE(link.downloadPending);
