@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Tarvu need on Debian 12, through sudo when not root.
+# With the argument "bench", also the peers the benchmarks run beside Tarvu (bench/run).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,6 +9,9 @@ packages=(
   lrzsz poppler-utils xvfb x11-apps imagemagick xdotool desktop-file-utils
   fonts-dejavu-core fonts-liberation
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(picocom minicom python3-xmodem bsdutils)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
