@@ -4,8 +4,8 @@
 
 #include "Timing.h"
 #include "serial/LinkState.h"
+#include "serial/PaneText.h"
 #include "serial/Port.h"
-#include "serial/WorkerHost.h"
 #include "transfer/TransferText.h"
 
 namespace tarvu {
@@ -17,8 +17,8 @@ namespace {
 constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
 } // namespace
 
-XmodemReceiver::XmodemReceiver(Port& port, std::FILE* file, LinkState& link, WorkerHost& host)
-    : port_(port), file_(file), link_(link), host_(host) {}
+XmodemReceiver::XmodemReceiver(Port& port, std::FILE* file, LinkState& link, PaneText& pane)
+    : port_(port), file_(file), link_(link), pane_(pane) {}
 
 void XmodemReceiver::send(std::uint8_t byte) {
     port_.write(&byte, 1);
@@ -48,7 +48,7 @@ bool XmodemReceiver::isRepeatOfLastBlock(const TransferBlock& block) const {
 }
 
 TransferResult XmodemReceiver::run() {
-    const std::size_t anchor = host_.terminalSelectionStart();
+    const std::size_t anchor = pane_.selectionStart();
 
     TimeoutRecord timeouts = port_.timeouts();
     timeouts.readConstant = timing().downloadReadConstantMs;
@@ -69,9 +69,9 @@ TransferResult XmodemReceiver::run() {
             }
             ++retryCount_;
             if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                host_.insertTerminal(echo);
-            host_.insertTerminal(format("Retry because of improper block size = %d  Number read = %d\r\n",
-                                        static_cast<int>(retryCount_), static_cast<int>(got)));
+                pane_.insert(echo);
+            pane_.insert(format("Retry because of improper block size = %d  Number read = %d\r\n",
+                                static_cast<int>(retryCount_), static_cast<int>(got)));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
             drain();
@@ -79,9 +79,8 @@ TransferResult XmodemReceiver::run() {
         } else if (block.numberByte() != static_cast<std::uint8_t>(expected_ % 256u)) {
             ++retryCount_;
             if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                host_.insertTerminal(echo);
-            host_.insertTerminal(
-                format("Retry because of improper block number = %d\r\n", static_cast<int>(retryCount_)));
+                pane_.insert(echo);
+            pane_.insert(format("Retry because of improper block number = %d\r\n", static_cast<int>(retryCount_)));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
             if (isRepeatOfLastBlock(block)) {
@@ -95,8 +94,7 @@ TransferResult XmodemReceiver::run() {
             shownChecksum = block.checksumByte();
             if (block.dataChecksum() != block.checksumByte()) {
                 ++retryCount_;
-                host_.insertTerminal(
-                    format("Retry because of improper checksum = %d\r\n", static_cast<int>(retryCount_)));
+                pane_.insert(format("Retry because of improper checksum = %d\r\n", static_cast<int>(retryCount_)));
                 if (retryCount_ > maxRetries)
                     return TransferResult::TooManyRetries;
                 drain();
@@ -117,14 +115,13 @@ TransferResult XmodemReceiver::run() {
             }
         }
 
-        if (link_.cancelRequest.load()) {
-            link_.cancelRequest.store(false);
+        if (link_.takeCancelRequest()) {
             sendCancel();
             drain();
             return TransferResult::Cancelled;
         }
 
-        host_.rewriteFromAnchor(anchor, format(" Have Received Block Number %d,  Checksum %d,  Retries %d\r\n",
+        pane_.rewriteFromAnchor(anchor, format(" Have Received Block Number %d,  Checksum %d,  Retries %d\r\n",
                                                static_cast<int>(expected_ - 1), static_cast<int>(shownChecksum),
                                                static_cast<int>(retryCount_)));
     }

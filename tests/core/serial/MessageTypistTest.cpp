@@ -55,8 +55,7 @@ struct TypistRig {
     PosixPort port;
     LinkState link;
     RecordingHost host;
-    unsigned column = 7;
-    MessageTypist typist{port, link, host, column};
+    MessageTypist typist{port, link, host, host};
 
     void queueMessage(const std::string& text) {
         link.typingMode = true;
@@ -81,7 +80,7 @@ TEST(MessageTypist, SendsCarriageReturnsWithoutLineFeedsAndEndsWithCtrlZ) {
     EXPECT_EQ(sent, "Hello\rWorld\r\x1a");
     EXPECT_EQ(rig.host.shown(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
     EXPECT_EQ(rig.host.commandLineClears, 1);
-    EXPECT_EQ(rig.column, 0u);
+    EXPECT_EQ(rig.typist.column(), 0u);
     EXPECT_FALSE(rig.link.typingMode.load());
     EXPECT_TRUE(rig.link.outgoing.empty());
     EXPECT_EQ(rig.host.nextMessages, 0);

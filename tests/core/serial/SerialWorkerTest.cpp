@@ -27,11 +27,26 @@ TimeoutRecord readTimeouts(std::uint32_t readMs) {
     return t;
 }
 
+// Clears each flag before its "box", as the real steps do; `askAgain` plays a user who presses Dload and
+// Uload again while the boxes are up.
 class RecordingTransfers : public TransferSteps {
 public:
+    explicit RecordingTransfers(LinkState& link) : link_(link) {}
     std::vector<std::string> runs;
-    void runDownload(Port&) override { runs.push_back("download"); }
-    void runUpload(Port&) override { runs.push_back("upload"); }
+    bool askAgain = false;
+    void runDownload(Port&) override {
+        runs.push_back("download");
+        link_.downloadPending = false;
+        link_.downloadPending = askAgain;
+    }
+    void runUpload(Port&) override {
+        runs.push_back("upload");
+        link_.uploadPending = false;
+        link_.uploadPending = askAgain;
+    }
+
+private:
+    LinkState& link_;
 };
 
 // A port that could not be opened.
@@ -55,7 +70,7 @@ TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
     PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     pty.write("abc");
     link.outgoing.queue("X\r");
     for (int i = 0; i < 3; ++i)
@@ -74,7 +89,7 @@ TEST(SerialWorker, StartQueuesTheInitialisationLine) {
     PosixPort port(pty.slavePath(), readTimeouts(5));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.start();
     worker.runPass();
     EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
@@ -87,7 +102,7 @@ TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
     RecordingHost host;
     std::vector<int> pauses;
     std::string beforePause;
-    SerialWorker worker(port, link, host, nullptr, "", [&](int ms) {
+    SerialWorker worker(port, link, host, host, nullptr, "", [&](int ms) {
         pauses.push_back(ms);
         beforePause = pty.readUntil("\r", 10s); // what the far end has when the pause starts
     });
@@ -103,7 +118,7 @@ TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
     PosixPort port(pty.slavePath(), readTimeouts(2000));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "", [](int) {});
     pty.write("Hello there\r\n");
     for (int i = 0; i < 13; ++i)
         worker.runPass();
@@ -117,7 +132,7 @@ TEST(SerialWorker, TypesThePendingMessageInTypingMode) {
     PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "", [](int) {});
     link.typingMode = true;
     link.outgoing.queue("Hi\r\n");
     worker.runPass();
@@ -131,7 +146,7 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
     LinkState link;
     RecordingHost host;
     std::vector<int> pauses;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [&](int ms) { pauses.push_back(ms); });
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [&](int ms) { pauses.push_back(ms); });
     worker.start();
     worker.runPass();
     EXPECT_EQ(pauses, std::vector<int>{timing().failedPortPauseMs}) << "a failed read must not spin the loop";
@@ -156,7 +171,7 @@ TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
     RecordingHost host;
     bool comesBack = false;
     int reopened = 0;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.setReopener([&] { return ++reopened, port.open = comesBack; });
     worker.start();
     EXPECT_TRUE(link.outgoing.empty()) << "nothing for a port that is not open";
@@ -191,7 +206,7 @@ TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
     PosixPort port(pty.slavePath(), readTimeouts(5));
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.start();
     std::thread thread([&] { worker.run(); });
     EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
@@ -214,8 +229,8 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     PosixPort port(pty.slavePath(), readTimeouts(2));
     LinkState link;
     RecordingHost host;
-    RecordingTransfers transfers;
-    SerialWorker worker(port, link, host, &transfers, "", [](int) {});
+    RecordingTransfers transfers(link);
+    SerialWorker worker(port, link, host, host, &transfers, "", [](int) {});
     pty.write("Ready");
     for (int i = 0; i < 5; ++i) {
         port.setTimeouts(readTimeouts(2000));
@@ -232,6 +247,14 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     EXPECT_FALSE(link.cancelRequest.load()) << "CancelRequest lives for one pass";
     EXPECT_EQ(worker.lineBuilder().lineBuffer(), "R");
     EXPECT_EQ(worker.lineBuilder().lineLength(), 5u);
+
+    // Asked for again while the result boxes were up: both wait for the next pass.
+    transfers.askAgain = true;
+    link.downloadPending = true;
+    link.uploadPending = true;
+    worker.runPass();
+    EXPECT_TRUE(link.downloadPending.load());
+    EXPECT_TRUE(link.uploadPending.load());
 }
 
 } // namespace

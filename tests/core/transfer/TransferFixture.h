@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<PosixPort> port;
     LinkState link;
     RecordingWorkerHost host;
-    XmodemTransferSteps steps{link, host};
+    XmodemTransferSteps steps{link, host, host};
     ScriptedPrompter prompter;
     FileDialogRecord record;
     TerminalOnlyViews views;
