@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -94,14 +95,18 @@ private:
     std::deque<std::string> files_;
 };
 
-// Serves the window's events until `done` holds or `limitMs` has passed; tells which.
+// Serves the window's events until `done` holds or `limitMs` has passed; tells which. The window thread
+// sleeps between events, as in the program's own event loop: spinning here would take a core away from the
+// worker and the peers being measured. A short timer wakes it to look at `done` again.
 template <class Pred> bool serveUntil(Pred done, int limitMs) {
     QElapsedTimer timer;
     timer.start();
+    QTimer look;
+    look.start(2);
     while (!done()) {
         if (timer.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
