@@ -4,6 +4,7 @@
 #include <QSerialPort>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include <QFile>
 
@@ -61,6 +62,7 @@ QtSerialPort::~QtSerialPort() {
 
 bool QtSerialPort::open(const QString& device, const std::string& baudRate, const TimeoutRecord& timeouts) {
     close();
+    dropArrived();
     timeouts_ = timeouts;
     gone_ = false;
     location_ = systemLocation(device);
@@ -88,6 +90,7 @@ bool QtSerialPort::open(const QString& device, const std::string& baudRate, cons
 }
 
 void QtSerialPort::close() {
+    dropArrived();
     if (port_) {
         port_->close();
         port_.reset();
@@ -95,7 +98,9 @@ void QtSerialPort::close() {
 }
 
 bool QtSerialPort::isOpen() const {
-    return port_ && port_->isOpen() && !gone_;
+    // Bytes waiting in the buffer mean an open port (it is emptied whenever the port closes); looked at
+    // first, as the worker asks once a byte.
+    return aheadFrom_ < aheadTo_ || (port_ && port_->isOpen() && !gone_);
 }
 
 bool QtSerialPort::nodeStillThere() {
@@ -133,6 +138,7 @@ void QtSerialPort::reportLost() {
     // The device went away (unplugged adapter, closed far end): closed, so that nothing reads the dead
     // descriptor again, and the program carries on offline.
     gone_ = true;
+    dropArrived();
     port_->close();
     if (boxes_)
         boxes_->showMessage("The comm port " + QFile::encodeName(location_).toStdString() +
@@ -143,31 +149,49 @@ void QtSerialPort::reportLost() {
         onLost_();
 }
 
+std::size_t QtSerialPort::takeArrived(std::uint8_t* buffer, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        if (aheadFrom_ == aheadTo_) {
+            const qint64 r = port_->read(reinterpret_cast<char*>(ahead_.data()), static_cast<qint64>(ahead_.size()));
+            if (r <= 0)
+                break;
+            aheadFrom_ = 0;
+            aheadTo_ = static_cast<std::size_t>(r);
+        }
+        const std::size_t k = std::min(n - got, aheadTo_ - aheadFrom_);
+        std::memcpy(buffer + got, ahead_.data() + aheadFrom_, k);
+        aheadFrom_ += k;
+        got += k;
+    }
+    return got;
+}
+
 std::size_t QtSerialPort::read(std::uint8_t* buffer, std::size_t n) {
+    // Bytes already here need neither the device nor the clock. The buffer is empty whenever the port is
+    // not open.
+    if (n != 0 && n <= aheadTo_ - aheadFrom_) {
+        std::memcpy(buffer, ahead_.data() + aheadFrom_, n);
+        aheadFrom_ += n;
+        return n;
+    }
     if (!isOpen() || n == 0)
         return 0;
-    // Bytes already here need no clock: at full speed the worker reads a byte at a time, and reading the
-    // clock for each would cost more than the byte.
-    const qint64 ready = port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(n));
-    std::size_t got = ready > 0 ? static_cast<std::size_t>(ready) : 0;
+    std::size_t got = takeArrived(buffer, n);
     if (got >= n)
         return got;
     const qint64 limit = static_cast<qint64>(n) * timeouts_.readMultiplier + timeouts_.readConstant;
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        const qint64 r = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
-        if (r > 0)
-            got += static_cast<std::size_t>(r);
+        got += takeArrived(buffer + got, n - got);
         if (got >= n)
             break;
         if (!port_->waitForReadyRead(waitMs(limit - timer.elapsed()))) {
             if (!stillUsable())
                 break;
             if (timer.elapsed() >= limit) {
-                const qint64 last = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
-                if (last > 0)
-                    got += static_cast<std::size_t>(last);
+                got += takeArrived(buffer + got, n - got);
                 break;
             }
         }
@@ -203,6 +227,7 @@ std::size_t QtSerialPort::write(const std::uint8_t* data, std::size_t n) {
 }
 
 void QtSerialPort::purgeReceive() {
+    dropArrived();
     if (!isOpen())
         return;
     port_->clear(QSerialPort::Input);

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,9 @@ private:
     // at most once per Timing::deviceCheckMs, so a quiet line costs one stat a second.
     bool nodeStillThere();
     void reportLost();
+    // Hands out bytes that have already arrived, taking them from QSerialPort a buffer at a time.
+    std::size_t takeArrived(std::uint8_t* buffer, std::size_t n);
+    void dropArrived() { aheadFrom_ = aheadTo_ = 0; }
 
     MessageBoxes* boxes_;
     std::function<void()> onLost_;
@@ -58,6 +63,11 @@ private:
     bool gone_ = false;
     qint64 lastNodeCheck_ = 0; // ms on nodeClock_
     QElapsedTimer nodeClock_;
+    // Bytes read from QSerialPort and not yet handed out. At full speed the worker reads a byte a pass, and a
+    // QIODevice::read for each would cost more than everything else the byte goes through.
+    std::array<std::uint8_t, 4096> ahead_{};
+    std::size_t aheadFrom_ = 0;
+    std::size_t aheadTo_ = 0;
 };
 
 } // namespace tarvu

@@ -84,8 +84,9 @@ struct LinkState {
 
     std::atomic<bool> keepRunning{true};
 
-    // Worker thread only: clears CancelRequest and tells whether it was set.
-    bool takeCancelRequest() { return cancelRequest.exchange(false); }
+    // Worker thread only: clears CancelRequest and tells whether it was set. Called once a pass, that is
+    // once a byte at full speed: a plain load first, the exchange (a locked instruction) only when it is set.
+    bool takeCancelRequest() { return cancelRequest.load(std::memory_order_relaxed) && cancelRequest.exchange(false); }
 };
 
 } // namespace tarvu
