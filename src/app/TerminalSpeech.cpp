@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -56,22 +57,38 @@ TerminalSpeech::TerminalSpeech(QPlainTextEdit* terminal, const LinkState& link, 
     connect(terminal_->document(), &QTextDocument::contentsChange, this, &TerminalSpeech::changed);
 }
 
+namespace {
+
+// The document's text from `from` to `to`, with line breaks as '\n'.
+QString textBetween(QTextDocument* document, int from, int to) {
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+// A progress line is never longer than this (an announcement names a path).
+constexpr int maxProgressLine = 8192;
+
+} // namespace
+
 void TerminalSpeech::changed(int from, int removed, int added) {
     QTextDocument* document = terminal_->document();
     // During a transfer the pane shows progress, retries and stray block bytes, none of it host text.
     const bool transferring = link_.downloadPending.load() || link_.uploadPending.load();
     if (added == 0 || (removed != 0 && !transferring))
         return;
-    QTextCursor cursor(document);
-    cursor.setPosition(from);
-    cursor.setPosition(std::min(from + added, document->characterCount() - 1), QTextCursor::KeepAnchor);
-    const QString text = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const int end = std::min(from + added, document->characterCount() - 1);
+    // Only the first line can be a progress line, and only the last batch's worth can be said: a change of
+    // a quarter of a megabyte while text streams costs no more than a short one.
+    const QTextBlock first = document->findBlock(from);
+    const int firstLineEnd = std::min({end, first.position() + first.length() - 1, from + maxProgressLine});
     // Host text is appended before the document's closing paragraph mark. A whole new text (Open, Clear)
     // takes that mark in too, and anything else is the user's own editing.
     const bool appended = removed == 0 && from + added == document->characterCount() - 1;
-    if (progress(text) || transferring || !appended)
+    if (progress(textBetween(document, from, firstLineEnd)) || transferring || !appended)
         return;
-    batch_ = (batch_ + text).right(maxBatch);
+    batch_ = (batch_ + textBetween(document, std::max(from, end - static_cast<int>(maxBatch)), end)).right(maxBatch);
     quietTimer_.start(timing().hostTextQuietMs);
 }
 

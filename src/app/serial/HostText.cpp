@@ -1,5 +1,7 @@
 #include "HostText.h"
 
+#include <cstring>
+
 namespace tarvu {
 
 QString HostText::toWidget(const std::string& text) {
@@ -7,29 +9,35 @@ QString HostText::toWidget(const std::string& text) {
 }
 
 QString HostText::toWidget(const std::string& text, bool& pendingCr) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    if (pendingCr && !text.empty()) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (pendingCr && p != end) {
         pendingCr = false;
-        if (text[0] == '\n') {
-            out += '\n';
-            i = 1;
+        if (*p == '\n') {
+            out += QLatin1Char('\n');
+            ++p;
         }
     }
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r') {
-            out += c;
-            continue;
-        }
-        if (i + 1 == text.size())
+    // Whole stretches between carriage returns at a time: a line of text is one conversion, not one per byte.
+    while (p != end) {
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+        const char* const stop = cr ? cr : end;
+        out.append(QLatin1String(p, static_cast<qsizetype>(stop - p)));
+        if (!cr)
+            break;
+        if (cr + 1 == end) {
             pendingCr = true;
-        else if (text[i + 1] == '\n')
-            out += '\n', ++i;
-        // a lone carriage return shows nothing
+            p = end;
+        } else if (cr[1] == '\n') {
+            out += QLatin1Char('\n');
+            p = cr + 2;
+        } else {
+            p = cr + 1; // a lone carriage return shows nothing
+        }
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 } // namespace tarvu

@@ -37,13 +37,15 @@ void TerminalPane::post() {
 }
 
 void TerminalPane::flushSoon() {
-    const qint64 left = restMs_ - sinceFlush_.elapsed();
+    // A pane that is behind goes on without the gap; it only rests after a long paragraph.
+    const qint64 left = (behind_ ? restMs_ : std::max(restMs_, minFlushGapMs)) - sinceFlush_.elapsed();
     if (left > 0) {
         if (!restTimer_.isActive())
             restTimer_.start(static_cast<int>(left));
         return;
     }
-    if (flushBatch()) {
+    behind_ = flushBatch();
+    if (behind_) {
         // More than a batch was waiting: the rest after the window's other events.
         QMetaObject::invokeMethod(
             this, [this] { flushSoon(); }, Qt::QueuedConnection);
@@ -53,10 +55,7 @@ void TerminalPane::flushSoon() {
 void TerminalPane::queue(Op op) {
     assertWorkerThread();
     std::lock_guard lock(mutex_);
-    if (op.kind == Op::Kind::Append && !queued_.empty() && queued_.back().kind == Op::Kind::Append)
-        queued_.back().text += op.text;
-    else
-        queued_.push_back(std::move(op));
+    queued_.push_back(std::move(op));
     post();
 }
 
@@ -68,8 +67,17 @@ void TerminalPane::keepTail(const std::string& lineTail) {
 }
 
 void TerminalPane::append(const std::string& text) {
-    if (!text.empty())
-        queue({Op::Kind::Append, text});
+    if (text.empty())
+        return;
+    assertWorkerThread();
+    std::lock_guard lock(mutex_);
+    // Appends gather into pieces of at most a batch, so that a batch never has to be cut from the front of
+    // a longer one (which would move the rest each time the window falls behind).
+    if (queued_.empty() || queued_.back().kind != Op::Kind::Append ||
+        queued_.back().text.size() + text.size() > batchBytes)
+        queued_.push_back({Op::Kind::Append, {}});
+    queued_.back().text += text;
+    post();
 }
 
 void TerminalPane::moveSelectionToEnd() {
@@ -112,6 +120,7 @@ void TerminalPane::runWaiting(const std::function<void()>& f) {
 void TerminalPane::flush() {
     while (flushBatch()) {
     }
+    behind_ = false;
 }
 
 bool TerminalPane::flushBatch() {

@@ -36,6 +36,10 @@ namespace tarvu {
 //   later rewrite from the same anchor in the same batch sweeps away is skipped, with whatever was
 //   inserted in between. The user never sees a batch half done, so only the last progress line of each
 //   batch (the last one at each repaint) is drawn, and the final text is the same.
+// - Writes that come while the pane shows the last batch wait until minFlushGapMs after it: no one reads
+//   faster than the screen repaints, and a transfer that rewrites its progress line for every block would
+//   otherwise keep the window thread busy with lines nobody sees. The first write after a quiet moment is
+//   shown at once.
 // - Before anything that must come after it (a waiting call of the line hand-off or the boxes, or one of
 //   the window's own writes), everything queued is shown first. So a line is in the pane before anything
 //   the interpreter does about it shows, and host text that came before a command is there before the
@@ -74,6 +78,7 @@ public:
     static constexpr std::size_t batchBytes = 256 * 1024;
     static constexpr int longParagraphChars = 4096;
     static constexpr qint64 maxRestMs = 1000;
+    static constexpr qint64 minFlushGapMs = 10;
 
     // User-interface thread: the window's own writes, each after whatever the worker wrote before.
     void setText(const QString& text);
@@ -101,6 +106,7 @@ private:
     std::function<void(const std::string&)> tailHandler_;
     QElapsedTimer sinceFlush_; // user-interface thread only
     qint64 restMs_ = 0;        // user-interface thread only
+    bool behind_ = false;      // user-interface thread only: the last batch left more queued
     QTimer restTimer_;
 
     std::mutex mutex_;
