@@ -1,5 +1,7 @@
 #include "TerminalPane.h"
 
+#include "TerminalLayout.h"
+
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@ namespace tarvu {
 
 TerminalPane::TerminalPane(QPlainTextEdit* terminal, QLineEdit* commandLine, QObject* parent)
     : QObject(parent), terminal_(terminal), commandLine_(commandLine) {
+    TerminalLayout::install(terminal_);
     restTimer_.setSingleShot(true);
     connect(&restTimer_, &QTimer::timeout, this, [this] { flushSoon(); });
     sinceFlush_.start();
@@ -164,7 +167,7 @@ bool TerminalPane::flushBatch() {
         tailHandler_(*tail);
     // A long last paragraph is laid out again in full at the next change: rest four times as long as
     // this batch took, so that the next layout comes with four times as much new text.
-    const bool longParagraph = terminal_->document()->lastBlock().length() > longParagraphChars;
+    const bool longParagraph = terminal_->document()->lastBlock().length() > TerminalLayout::longParagraphChars;
     restMs_ = longParagraph ? std::min<qint64>(4 * cost.elapsed() + 1, maxRestMs) : 0;
     sinceFlush_.restart();
     return more;

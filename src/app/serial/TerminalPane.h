@@ -32,6 +32,7 @@ namespace tarvu {
 //   that keeps growing without a line end (a binary file shown by mistake, prompts run together) is laid
 //   out again in full at every change: while the last paragraph is long, the pane rests four times as
 //   long as the last batch took before the next, so that each layout is paid for by as much new text.
+//   TerminalLayout keeps each of those layouts linear in the paragraph.
 // - A batch is shown as its calls one by one would show it, with one shortcut: a progress rewrite that a
 //   later rewrite from the same anchor in the same batch sweeps away is skipped, with whatever was
 //   inserted in between. The user never sees a batch half done, so only the last progress line of each
@@ -76,7 +77,6 @@ public:
     void flush();
 
     static constexpr std::size_t batchBytes = 256 * 1024;
-    static constexpr int longParagraphChars = 4096;
     static constexpr qint64 maxRestMs = 1000;
     static constexpr qint64 minFlushGapMs = 10;
 
