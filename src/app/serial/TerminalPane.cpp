@@ -58,6 +58,7 @@ void TerminalPane::flushSoon() {
 void TerminalPane::queue(Op op) {
     assertWorkerThread();
     std::lock_guard lock(mutex_);
+    queuedBytes_ += op.text.size();
     queued_.push_back(std::move(op));
     post();
 }
@@ -73,14 +74,21 @@ void TerminalPane::append(const std::string& text) {
     if (text.empty())
         return;
     assertWorkerThread();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     // Appends gather into pieces of at most a batch, so that a batch never has to be cut from the front of
     // a longer one (which would move the rest each time the window falls behind).
     if (queued_.empty() || queued_.back().kind != Op::Kind::Append ||
         queued_.back().text.size() + text.size() > batchBytes)
         queued_.push_back({Op::Kind::Append, {}});
     queued_.back().text += text;
+    queuedBytes_ += text.size();
     post();
+    // A window far behind holds the worker until it has shown half of what waits, so that the text waiting
+    // for it stays bounded (the line waits in the driver meanwhile). Only a line far faster than a serial one
+    // gets this far ahead; and a window that shows nothing (the program ending) holds a pass only a moment.
+    if (queuedBytes_ > maxQueuedBytes)
+        shown_.wait_for(lock, std::chrono::milliseconds(maxHoldMs),
+                        [this] { return queuedBytes_ <= maxQueuedBytes / 2; });
 }
 
 void TerminalPane::moveSelectionToEnd() {
@@ -150,11 +158,13 @@ bool TerminalPane::flushBatch() {
             ++taken;
         }
         queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(taken));
+        queuedBytes_ -= bytes;
         more = !queued_.empty();
         if (!more)
             tail.swap(keptTail_); // the tail goes with the batch that ends at its line
         flushPosted_ = more;
     }
+    shown_.notify_all();
     QElapsedTimer cost;
     cost.start();
     for (std::size_t i = 0; i < ops.size(); ++i) {

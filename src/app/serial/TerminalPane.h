@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -79,6 +80,8 @@ public:
     static constexpr std::size_t batchBytes = 256 * 1024;
     static constexpr qint64 maxRestMs = 1000;
     static constexpr qint64 minFlushGapMs = 10;
+    static constexpr std::size_t maxQueuedBytes = 8 * batchBytes;
+    static constexpr int maxHoldMs = 100;
 
     // User-interface thread: the window's own writes, each after whatever the worker wrote before.
     void setText(const QString& text);
@@ -113,6 +116,8 @@ private:
     std::vector<Op> queued_;              // guarded by mutex_
     std::optional<std::string> keptTail_; // guarded by mutex_
     bool flushPosted_ = false;            // guarded by mutex_
+    std::size_t queuedBytes_ = 0;         // guarded by mutex_: the text of queued_
+    std::condition_variable shown_;       // a batch has been taken
 };
 
 } // namespace tarvu
