@@ -247,7 +247,7 @@ int run(const Options& options, char** argv) {
     sampler.start(250);
     QTimer watcher;
     Clock::time_point end{};
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto watch = [&] {
         if (end == Clock::time_point{} && finished()) {
             end = Clock::now();
             sample();
@@ -255,7 +255,11 @@ int run(const Options& options, char** argv) {
             probe.counting = false;
             app.quit();
         }
-    });
+    };
+    // The end is taken when the pane changes, as picocom's is taken when its log grows; the timer only
+    // makes sure.
+    QObject::connect(pane->document(), &QTextDocument::contentsChanged, watch);
+    QObject::connect(&watcher, &QTimer::timeout, watch);
     watcher.start(10);
     sample();
     app.exec();
