@@ -105,12 +105,13 @@ std::vector<std::string> shownLines(QPlainTextEdit& pane) {
         QCoreApplication::sendEvent(pane.viewport(), &viewportResize);
     }
     // A pane that was resized since it last painted has thrown its line layouts away; lay every block out
-    // again at the pane's current width so the lines are the ones it shows.
+    // again at the pane's current width so the lines are the ones it shows (through the pane's own layout,
+    // which lays a long paragraph out in time linear in its length).
     auto* documentLayout = qobject_cast<QPlainTextDocumentLayout*>(pane.document()->documentLayout());
     std::vector<std::string> lines;
     for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
         if (documentLayout)
-            documentLayout->ensureBlockLayout(block);
+            documentLayout->blockBoundingRect(block);
         const QString text = block.text();
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0) {
