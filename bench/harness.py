@@ -281,6 +281,7 @@ def peer_in_script(stream, command, done, name, tmp):
 
 def peer_picocom(stream, tmp):
     logfile = tmp / "picocom.log"
+    logfile.unlink(missing_ok=True)  # a log from an earlier turn would hold every byte already
 
     def done(writer, slave):
         return logfile.exists() and logfile.stat().st_size >= len(stream)
@@ -291,6 +292,7 @@ def peer_picocom(stream, tmp):
 
 def peer_minicom(stream, tmp):
     capture = tmp / "minicom.cap"
+    capture.unlink(missing_ok=True)
     quiet = {"n": 0}
 
     def done(writer, slave):
@@ -316,6 +318,7 @@ def section_receive(args, results):
     res["sizes"] = {"lines": mb10, "lines_big": mb100, "linear": kb100}
     res["load"].append(loadavg())
 
+    exe = str(build / "bench" / "bench_receive")
     log("receive: peers")
     stream = emit_stream(build, "lines", mb10)
     with tempfile.TemporaryDirectory(prefix="tarvu-bench-peers-") as tmpname:
@@ -325,9 +328,20 @@ def section_receive(args, results):
             results_peer["mb_per_s"] = results_peer["bytes"] / 1e6 / results_peer["wall_s"]
             res["peers"].append(results_peer)
             log("  ", results_peer)
+        # The load of a shared machine comes and goes within seconds: picocom and Tarvu take turns, and the
+        # comparison is between the medians of their turns.
+        rounds = 1 if quick else 3
+        res["rounds"] = []
+        for _ in range(rounds):
+            res["load"].append(loadavg())
+            pico = peer_picocom(stream, tmp)
+            pico["mb_per_s"] = pico["bytes"] / 1e6 / pico["wall_s"]
+            mine = run_json([exe, "--kind", "lines", "--bytes", str(mb10), "--buffer", "on", "--budget",
+                             f"{45 * scale:g}"], timeout=45 * scale + 300)
+            res["rounds"].append({"picocom": pico, "tarvu": mine})
+            log("   round:", round(pico["mb_per_s"], 2), mine and round(mine["mb_per_s"], 2))
     del stream
 
-    exe = str(build / "bench" / "bench_receive")
     cases = [
         ("lines_on", ["--kind", "lines", "--bytes", mb10, "--buffer", "on"], 45),
         ("lines_off", ["--kind", "lines", "--bytes", mb10, "--buffer", "off"], 30),
@@ -614,6 +628,23 @@ def verdict(ok):
     return "**met**" if ok else "**missed**"
 
 
+def receive_cause(turns):
+    """Where Tarvu's time goes while it receives the lines, from the figures of its turns."""
+    mine = [r["tarvu"] for r in turns]
+    window = median([m.get("window_cpu_s", 0) for m in mine])
+    wall = median([m["wall_s"] for m in mine])
+    cpu = median([m["cpu_s"] for m in mine])
+    lines = median([m["bytes_delivered"] / 80 for m in mine])
+    insert = median([m.get("document_insert_us_per_unit", 0) for m in mine])
+    pico_cpu = median([r["picocom"]["cpu_s"] for r in turns])
+    return (f"the window thread is Tarvu's slow end: {window:.2f} CPU s of its {wall:.2f} s (the worker "
+            f"{cpu - window:.2f} s beside it), of which QTextDocument inserting each of the {lines:,.0f} lines as a "
+            f"paragraph of its own takes about {insert * lines / 1e6:.2f} s ({insert:.2f} µs a line, measured on the "
+            f"insertion alone in the same program). picocom only copies the bytes on to a terminal and a file "
+            f"({pico_cpu:.2f} CPU s in all). On two cores shared with the writer and other builds the two threads "
+            "also take turns at times.")
+
+
 def write_results(args, results):
     m = results["machine"]
     out = []
@@ -681,19 +712,30 @@ def write_results(args, results):
         w("Linear cost: text with no line end, and \"More?\" prompts run together, per byte against ordinary lines "
           "(Buffer Text on):")
         w("")
-        w("| Text | bytes received | capped | wall s | CPU s | CPU µs per byte | × ordinary lines |")
-        w("|---|---|---|---|---|---|---|")
+        w("| Text | bytes received | capped | wall s | CPU s | CPU µs per byte | × ordinary lines | one layout of the paragraph: ms, × ordinary lines per byte | Qt's own layout of it: ms |")
+        w("|---|---|---|---|---|---|---|---|---|")
         base = t.get("lines_on")
         base_pb = base["cpu_us_per_byte"] if base else None
         for key, label in (("lines_on", "80-column lines"), ("noeol", "no line end"),
                            ("prompts", "\"More?\" prompts run together")):
             r = t.get(key)
             if not r:
-                w(f"| {label} | failed | | | | | |")
+                w(f"| {label} | failed | | | | | | | |")
                 continue
             ratio = r["cpu_us_per_byte"] / base_pb if base_pb else None
+            layout = ""
+            qt_layout = ""
+            if r.get("paragraph_layout_ms") and key != "lines_on" and base_pb:
+                per_byte = r["paragraph_layout_ms"] * 1000 / r["bytes_delivered"]
+                layout = f"{fmt(r['paragraph_layout_ms'])}, × {fmt(per_byte / base_pb)}"
+                qt_layout = fmt(r.get("paragraph_qt_layout_ms"))
             w(f"| {label} | {r['bytes_delivered']:,} of {r['bytes_requested']:,} | {'capped' if r['capped'] else ''} | "
-              f"{fmt(r['wall_s'])} | {fmt(r['cpu_s'])} | {fmt(r['cpu_us_per_byte'], 3)} | {fmt(ratio)} |")
+              f"{fmt(r['wall_s'])} | {fmt(r['cpu_s'])} | {fmt(r['cpu_us_per_byte'], 3)} | {fmt(ratio)} | {layout} | "
+              f"{qt_layout} |")
+        w("")
+        w("The layout columns lay the paragraph out once more after the run (thread CPU): with the pane's own layout "
+          "(TerminalLayout), and with Qt's QPlainTextDocumentLayout alone, which the pane used before and which reads "
+          "a run of letters to its end for every line.")
         w("")
         w("What the window does meanwhile (while the lines arrive; a queued event is posted to the window thread "
           "every 20 ms from another thread, standing in for a click: its wait is what a click waits):")
@@ -721,7 +763,29 @@ def write_results(args, results):
         minicom = next((p for p in rec["peers"] if p["peer"].startswith("minicom")), None)
         on = t.get("lines_on")
         big = t.get("lines_big")
-        if on and picocom:
+        turns = [r for r in rec.get("rounds", []) if r["tarvu"] and r["picocom"]["ok"]]
+        if turns:
+            w(f"picocom and Tarvu (Buffer Text on) taking turns on the same {sizes['lines'] / 1e6:g} MB, so that both "
+              "meet the same load:")
+            w("")
+            w("| Turn | picocom wall s | MB/s | CPU s | Tarvu wall s | MB/s | CPU s |")
+            w("|---|---|---|---|---|---|---|")
+            for i, r in enumerate(turns, 1):
+                p, m = r["picocom"], r["tarvu"]
+                w(f"| {i} | {fmt(p['wall_s'], 3)} | {fmt(p['mb_per_s'])} | {fmt(p['cpu_s'])} | {fmt(m['wall_s'], 3)} | "
+                  f"{fmt(m['mb_per_s'])} | {fmt(m['cpu_s'])} |")
+            pico_med = median([r["picocom"]["mb_per_s"] for r in turns])
+            mine_med = median([r["tarvu"]["mb_per_s"] for r in turns])
+            pico_cpu = median([r["picocom"]["bytes"] / 1e6 / r["picocom"]["cpu_s"] for r in turns])
+            mine_cpu = median([r["tarvu"]["bytes_delivered"] / 1e6 / r["tarvu"]["cpu_s"] for r in turns])
+            won = sum(r["tarvu"]["mb_per_s"] > r["picocom"]["mb_per_s"] for r in turns)
+            w(f"| median | | {fmt(pico_med)} | | | {fmt(mine_med)} | |")
+            w("")
+            targets.append(("Receiving, Buffer Text on: faster than picocom drawing on a terminal",
+                            f"median of {len(turns)} turns {mine_med:.2f} MB/s against {pico_med:.2f} MB/s (faster in "
+                            f"{won} of {len(turns)}; per CPU second {mine_cpu:.1f} against {pico_cpu:.1f} MB)",
+                            mine_med > pico_med, receive_cause(turns)))
+        elif on and picocom:
             targets.append(("Receiving, Buffer Text on: faster than picocom drawing on a terminal",
                             f"{on['mb_per_s']:.3f} MB/s against {picocom['mb_per_s']:.2f} MB/s "
                             f"(per CPU second: {on['bytes_delivered'] / 1e6 / on['cpu_s']:.3f} against "
@@ -750,9 +814,21 @@ def write_results(args, results):
             if r and on:
                 ratio = r["cpu_us_per_byte"] / on["cpu_us_per_byte"]
                 note = f"; capped at {r['bytes_delivered']:,} bytes" if r["capped"] else ""
+                cause = None
+                if r.get("paragraph_layout_ms"):
+                    once = r["paragraph_layout_ms"] * 1000 / r["bytes_delivered"] / on["cpu_us_per_byte"]
+                    cause = (f"Showing the text takes at least one layout of its whole paragraph: Qt lays a paragraph "
+                             f"out in one piece, and the pane's last lines are the end of this one. That layout alone "
+                             f"costs {r['paragraph_layout_ms']:.1f} ms here, × {once:.2f} the per-byte cost of "
+                             "ordinary lines, which are never laid out unless they are on the screen. The rest is the "
+                             "line builder and the insertion; the pane rests after a long paragraph, so the paragraph "
+                             "is laid out about once more per doubling of its length, not at every batch.")
+                    if key == "noeol" and r.get("paragraph_qt_layout_ms"):
+                        cause += (f" Qt's own layout of the same paragraph took {r['paragraph_qt_layout_ms']:.0f} ms: it "
+                                  "grows with the square of the run, the pane's with its length.")
                 targets.append((f"Linear cost: {label} within 2 × ordinary lines per byte",
-                                f"× {ratio:.2f} ({r['cpu_us_per_byte']:.2f} against {on['cpu_us_per_byte']:.2f} "
-                                f"CPU µs per byte{note})", ratio <= 2 and not r["capped"]))
+                                f"× {ratio:.2f} ({r['cpu_us_per_byte']:.2f} against {on['cpu_us_per_byte']:.3f} "
+                                f"CPU µs per byte{note})", ratio <= 2 and not r["capped"], cause))
         if on:
             targets.append(("While 10 MB arrive: at least 10 repaints a second",
                             f"{on['paints_per_s']:.0f} repaints/s, longest gap {on['paint_max_gap_ms']:.0f} ms",
@@ -922,9 +998,16 @@ def write_results(args, results):
     w("")
     w("| Target | figure | |")
     w("|---|---|---|")
-    for name, figure, ok in targets:
+    for name, figure, ok, *_ in targets:
         w(f"| {name} | {figure} | {verdict(ok)} |")
     w("")
+    misses = [(name, extra[0]) for name, _, ok, *extra in targets if ok is not True and extra and extra[0]]
+    if misses:
+        w("Each miss and its measured cause:")
+        w("")
+        for name, cause in misses:
+            w(f"- {name}: {cause}")
+        w("")
     w("## How to rerun")
     w("")
     w("`bench/run` builds `tarvu`, `tarvu-farend` and the benchmark programs in `build-bench/` (RelWithDebInfo), "

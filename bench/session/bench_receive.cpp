@@ -11,9 +11,11 @@
 // and the figures are for what got through ("capped").
 #include <QApplication>
 #include <QEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -121,6 +123,7 @@ struct Sample {
     double t;   // seconds since the first byte was written
     double cpu; // the program's CPU seconds since then (the writer's own taken out)
     double chars;
+    double windowCpu; // the window thread's part of cpu
 };
 
 int emitStream(const Options& options) {
@@ -172,6 +175,7 @@ int run(const Options& options, char** argv) {
     const double rssBase = statusBytes("VmRSS");
     resetPeakMemory();
     const double cpuBase = processCpuSeconds();
+    const double windowCpuBase = threadCpuSeconds();
     const double charsBase = pane->document()->characterCount();
 
     const std::size_t unit = unitBytes(options.kind);
@@ -236,7 +240,7 @@ int run(const Options& options, char** argv) {
     std::vector<Sample> samples;
     auto sample = [&] {
         samples.push_back({seconds(Clock::now() - start), processCpuSeconds() - cpuBase - writerCpu.load(),
-                           pane->document()->characterCount() - charsBase});
+                           pane->document()->characterCount() - charsBase, threadCpuSeconds() - windowCpuBase});
     };
     auto finished = [&] {
         const QTextBlock last = pane->document()->lastBlock();
@@ -268,6 +272,30 @@ int run(const Options& options, char** argv) {
     writer.join();
     QCoreApplication::processEvents(); // the last probes
 
+    // The longest of the last paragraphs laid out once more, as the pane lays it out when it shows it: by the
+    // pane's own layout, and by Qt's plain-text layout alone (what the pane had before), in thread CPU ms.
+    QTextBlock longest;
+    int looked = 0;
+    for (QTextBlock b = pane->document()->lastBlock(); b.isValid() && looked < 4; b = b.previous(), ++looked)
+        if (!longest.isValid() || b.length() > longest.length())
+            longest = b;
+    double layoutMs = 0;
+    double qtLayoutMs = 0;
+    auto* documentLayout = qobject_cast<QPlainTextDocumentLayout*>(pane->document()->documentLayout());
+    if (documentLayout && longest.isValid() && longest.length() > 4096) {
+        auto layOnce = [&](bool qtOnly) {
+            longest.layout()->clearLayout();
+            const double before = threadCpuSeconds();
+            if (qtOnly)
+                documentLayout->QPlainTextDocumentLayout::blockBoundingRect(longest);
+            else
+                documentLayout->blockBoundingRect(longest);
+            return (threadCpuSeconds() - before) * 1000.0;
+        };
+        layoutMs = layOnce(false);
+        qtLayoutMs = layOnce(true);
+    }
+
     const double wall = seconds(end - start);
     const double cpu = samples.back().cpu;
     const double peak = statusBytes("VmHWM");
@@ -298,6 +326,25 @@ int run(const Options& options, char** argv) {
     }
     maxGapMs = std::max(maxGapMs, seconds(end - previous) * 1000.0);
 
+    // (After the peak was read.) What QTextDocument alone takes to insert the lines of this run, a batch at a time as
+    // the pane does, into a document of its own laid out by Qt's plain-text layout (thread CPU).
+    double insertUsPerUnit = 0;
+    if (options.kind == HostTextKind::Lines) {
+        QTextDocument document;
+        document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+        std::string piece;
+        appendHostText(options.kind, 0, 3300, piece);
+        const QString batch = QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())).remove(u'\r');
+        const int batches = static_cast<int>(std::max<std::size_t>(1, units / 3300));
+        const double before = threadCpuSeconds();
+        for (int i = 0; i < batches; ++i) {
+            QTextCursor cursor(&document);
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(batch);
+        }
+        insertUsPerUnit = (threadCpuSeconds() - before) * 1e6 / (batches * 3300.0);
+    }
+
     JsonLine out;
     out.add("kind", options.kindName)
         .add("buffer_text", options.bufferText)
@@ -324,7 +371,12 @@ int run(const Options& options, char** argv) {
         .add("probe_median_ms", quantile(probe.waitsMs, 0.5))
         .add("probe_p95_ms", quantile(probe.waitsMs, 0.95))
         .add("probe_max_ms", quantile(probe.waitsMs, 1.0))
-        .add("boxes", static_cast<long long>(prompter.boxes().size()));
+        .add("boxes", static_cast<long long>(prompter.boxes().size()))
+        .add("window_cpu_s", samples.back().windowCpu)
+        .add("document_insert_us_per_unit", insertUsPerUnit)
+        .add("paragraph_chars", static_cast<long long>(longest.isValid() ? longest.length() : 0))
+        .add("paragraph_layout_ms", layoutMs)
+        .add("paragraph_qt_layout_ms", qtLayoutMs);
     std::cout << "RESULT " << out.str() << std::endl;
     // The pane may hold a hundred megabytes: skip taking it apart.
     std::fflush(nullptr);
