@@ -170,6 +170,35 @@ TEST(QtSerialPort, ReadEndsWithAllBytesAndPurgeEmptiesBothBuffers) {
     EXPECT_EQ(pty.readUntil("OK", 20s), "OK");
 }
 
+// The port reads what has arrived a buffer at a time and hands it out a byte a pass; reads of one byte and
+// of a block mixed across the buffer's refills still get every byte once and in order.
+TEST(QtSerialPort, HandsOutArrivedBytesInOrderWhateverTheReadSizes) {
+    PtyPair pty;
+    QtSerialPort port(nullptr);
+    TimeoutRecord t = shortTimeouts();
+    t.readMultiplier = 1000; // the bytes keep coming; only a lost one would wait this out
+    ASSERT_TRUE(port.open(QString::fromStdString(pty.slavePath()), "2400", t));
+    std::string sent;
+    for (int i = 0; i < 10000; ++i)
+        sent += static_cast<char>('A' + (i * 7) % 53);
+    std::thread writer([&] { pty.write(sent); });
+    std::string got;
+    std::uint8_t buffer[132];
+    for (std::size_t n = 1, count = 0; got.size() < sent.size(); ++count) {
+        if (count % 1000 == 997)
+            n = 132; // three blocks after every 997 single bytes
+        else if (count % 1000 == 0)
+            n = 1;
+        const std::size_t want = std::min(n, sent.size() - got.size());
+        const std::size_t read = port.read(buffer, want);
+        got.append(reinterpret_cast<char*>(buffer), read);
+        if (read < want)
+            break;
+    }
+    writer.join();
+    EXPECT_TRUE(got == sent);
+}
+
 } // namespace
 } // namespace tarvu
 
