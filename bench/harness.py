@@ -353,7 +353,13 @@ def section_receive(args, results):
         budget = budget * scale
         res["load"].append(loadavg())
         cmd = [exe] + [str(a) for a in case_args] + ["--budget", f"{budget:g}"]
-        res["tarvu"][name] = run_json(cmd, timeout=budget + 300)
+        # The short cases take a few milliseconds of CPU, where a moment's load shows: the median of three.
+        repeats = 3 if name in ("noeol", "prompts") and not quick else 1
+        runs = [r for r in (run_json(cmd, timeout=budget + 300) for _ in range(repeats)) if r]
+        runs.sort(key=lambda r: r["cpu_us_per_byte"])
+        res["tarvu"][name] = runs[len(runs) // 2] if runs else None
+        if repeats > 1:
+            res["tarvu"][name + "_runs"] = [r["cpu_us_per_byte"] for r in runs]
         res["tarvu"][name + "_cmd"] = " ".join(cmd[1:])
         log("  ", name, res["tarvu"][name])
     res["load"].append(loadavg())
@@ -733,7 +739,10 @@ def write_results(args, results):
               f"{fmt(r['wall_s'])} | {fmt(r['cpu_s'])} | {fmt(r['cpu_us_per_byte'], 3)} | {fmt(ratio)} | {layout} | "
               f"{qt_layout} |")
         w("")
-        w("The layout columns lay the paragraph out once more after the run (thread CPU): with the pane's own layout "
+        w("The two short cases are the median of three runs (CPU µs per byte of each: " +
+          "; ".join(f"{k}: " + ", ".join(f"{v:.3f}" for v in t[k + '_runs']) for k in ("noeol", "prompts")
+                    if k + "_runs" in t) + "). "
+          "The layout columns lay the paragraph out once more after the run (thread CPU): with the pane's own layout "
           "(TerminalLayout), and with Qt's QPlainTextDocumentLayout alone, which the pane used before and which reads "
           "a run of letters to its end for every line.")
         w("")
