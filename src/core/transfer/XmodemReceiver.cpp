@@ -1,11 +1,10 @@
 #include "XmodemReceiver.h"
 
-#include <algorithm>
-
 #include "Timing.h"
 #include "serial/LinkState.h"
 #include "serial/Port.h"
 #include "serial/WorkerHost.h"
+#include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
 
 namespace tarvu {
@@ -35,18 +34,6 @@ void XmodemReceiver::drain() {
     }
 }
 
-// The sender repeats a block when our ACK for it was lost. Only an intact copy of the block just
-// written counts as a repeat: a block whose number byte alone was damaged must be asked for again.
-bool XmodemReceiver::isRepeatOfLastBlock(const TransferBlock& block) const {
-    if (expected_ < 2)
-        return false;
-    if (block.numberByte() != lastAccepted_.numberByte() || block.complementByte() != lastAccepted_.complementByte())
-        return false;
-    if (block.checksumByte() != block.dataChecksum())
-        return false;
-    return std::equal(block.data(), block.data() + TransferBlock::dataSize, lastAccepted_.data());
-}
-
 TransferResult XmodemReceiver::run() {
     const std::size_t anchor = host_.terminalSelectionStart();
 
@@ -62,29 +49,32 @@ TransferResult XmodemReceiver::run() {
     TransferBlock block;
     while (true) {
         const std::size_t got = port_.read(block.bytes.data(), TransferBlock::size);
-        if (got < TransferBlock::size) {
-            if (got >= 1 && block.bytes[0] == xmodem::EOT) {
-                send(xmodem::ACK);
-                return TransferResult::Complete;
+        const BlockVerdict verdict =
+            checkBlock(block.bytes.data(), got, expected_, expected_ > 1 ? &lastAccepted_ : nullptr);
+        if (verdict == BlockVerdict::EndOfTransfer) {
+            send(xmodem::ACK);
+            return TransferResult::Complete;
+        }
+        if (verdict == BlockVerdict::Good || verdict == BlockVerdict::ImproperChecksum)
+            shownChecksum = block.checksumByte();
+        if (verdict != BlockVerdict::Good) {
+            ++retryCount_;
+            // A wrong size or number shows what came, up to its first zero byte; a bad checksum does not.
+            if (verdict != BlockVerdict::ImproperChecksum) {
+                if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
+                    host_.insertTerminal(echo);
             }
-            ++retryCount_;
-            if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                host_.insertTerminal(echo);
-            host_.insertTerminal(format("Retry because of improper block size = %d  Number read = %d\r\n",
-                                        static_cast<int>(retryCount_), static_cast<int>(got)));
+            const int retry = static_cast<int>(retryCount_);
+            if (verdict == BlockVerdict::ImproperSize)
+                host_.insertTerminal(format("Retry because of improper block size = %d  Number read = %d\r\n", retry,
+                                            static_cast<int>(got)));
+            else if (verdict == BlockVerdict::ImproperChecksum)
+                host_.insertTerminal(format("Retry because of improper checksum = %d\r\n", retry));
+            else
+                host_.insertTerminal(format("Retry because of improper block number = %d\r\n", retry));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
-            drain();
-            send(xmodem::NAK);
-        } else if (block.numberByte() != static_cast<std::uint8_t>(expected_ % 256u)) {
-            ++retryCount_;
-            if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                host_.insertTerminal(echo);
-            host_.insertTerminal(
-                format("Retry because of improper block number = %d\r\n", static_cast<int>(retryCount_)));
-            if (retryCount_ > maxRetries)
-                return TransferResult::TooManyRetries;
-            if (isRepeatOfLastBlock(block)) {
+            if (verdict == BlockVerdict::RepeatOfLast) {
                 // Already written: acknowledge it again so that the sender moves on.
                 send(xmodem::ACK);
             } else {
@@ -92,29 +82,18 @@ TransferResult XmodemReceiver::run() {
                 send(xmodem::NAK);
             }
         } else {
-            shownChecksum = block.checksumByte();
-            if (block.dataChecksum() != block.checksumByte()) {
-                ++retryCount_;
-                host_.insertTerminal(
-                    format("Retry because of improper checksum = %d\r\n", static_cast<int>(retryCount_)));
-                if (retryCount_ > maxRetries)
-                    return TransferResult::TooManyRetries;
+            const bool written =
+                std::fwrite(block.data(), 1, TransferBlock::dataSize, file_) == TransferBlock::dataSize &&
+                std::fflush(file_) == 0;
+            if (!written) {
+                // The block cannot be kept, so going on would only lose more of the file.
+                sendCancel();
                 drain();
-                send(xmodem::NAK);
-            } else {
-                const bool written =
-                    std::fwrite(block.data(), 1, TransferBlock::dataSize, file_) == TransferBlock::dataSize &&
-                    std::fflush(file_) == 0;
-                if (!written) {
-                    // The block cannot be kept, so going on would only lose more of the file.
-                    sendCancel();
-                    drain();
-                    return TransferResult::UnknownError;
-                }
-                send(xmodem::ACK);
-                lastAccepted_ = block;
-                ++expected_;
+                return TransferResult::UnknownError;
             }
+            send(xmodem::ACK);
+            lastAccepted_ = block;
+            ++expected_;
         }
 
         if (link_.cancelRequest.load()) {

@@ -30,7 +30,6 @@ private:
     void send(std::uint8_t byte);
     void sendCancel();
     void drain();
-    bool isRepeatOfLastBlock(const TransferBlock& block) const;
 
     Port& port_;
     std::FILE* file_;
