@@ -72,7 +72,7 @@ TransferResult XmodemSender::run() {
                 host_.insertTerminal(format("Recieved NAK.  Resending block %d  Retry number %d.\r\n",
                                             static_cast<int>(current_), static_cast<int>(retryCount_)));
             }
-        } else if (reply == xmodem::ACK) {
+        } else if (reply == xmodem::ACK && !firstNak) {
             ++current_;
             block_.setHeader(current_);
             std::uint8_t data[TransferBlock::dataSize];
@@ -91,7 +91,9 @@ TransferResult XmodemSender::run() {
                                                    static_cast<int>(current_), static_cast<int>(block_.checksumByte()),
                                                    static_cast<int>(retryCount_)));
         }
-        // Any other byte (a 'C' asking for the CRC form, line noise) is passed over.
+        // Any other byte (a 'C' asking for the CRC form, line noise) is passed over, and so is an ACK before the
+        // first NAK: no block has gone out, and taking it would skip block 1, so that a file of one block would
+        // be reported sent when none of it was.
 
         if (link_.cancelRequest.load()) {
             link_.cancelRequest.store(false);

@@ -211,10 +211,10 @@ TEST_F(ScriptedPeerTest, AnnouncedCountsAndTheBlocksThatGoOut) {
     }
 }
 
-TEST_F(ScriptedPeerTest, FirstNakIsFreeLaterNaksCountAndOtherBytesAreIgnored) {
+TEST_F(ScriptedPeerTest, FirstNakIsFreeLaterNaksCountAndOtherBytesOrAnEarlyAckAreIgnored) {
     makeFile("f.bin", 200, 3);
     chooseUpload(path("f.bin"));
-    wire.arrive("C" + NAK);
+    wire.arrive("C" + ACK + NAK); // an ACK before any block went out acknowledges nothing
     answers({"C" + NAK, ACK, ACK, ACK});
     steps.runUpload(wire);
     const std::string sent = wire.written();
