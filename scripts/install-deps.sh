@@ -2,7 +2,7 @@
 # Installs what building, running and testing Tarvu need on Debian 12, through sudo when not root.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-14 libfuzzer-14-dev libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   lrzsz poppler-utils xvfb x11-apps imagemagick xdotool desktop-file-utils
