@@ -1,8 +1,11 @@
 #include "PeerLink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <deque>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -35,59 +38,139 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
-// Applies the faults to one direction's bytes, keeping the counts between calls.
+// Bytes passed on in one direction: each piece goes out `delayMs` after the one before it.
+struct Piece {
+    int delayMs = 0;
+    std::string bytes;
+};
+
+// Applies the faults and the noise to one direction's bytes, keeping its counts between calls.
 class FaultLine {
 public:
-    FaultLine(std::vector<Fault> faults, Fault::Direction direction) {
+    FaultLine(const std::vector<Fault>& faults, const Noise& noise, Fault::Direction direction)
+        : noise_(noise), carriesBlocks_(noise.blocksToUs == (direction == Fault::Direction::ToUs)),
+          random_(noise.seed * 2u + (direction == Fault::Direction::ToUs ? 1u : 0u)) {
         for (auto& f : faults)
             if (f.direction == direction)
                 faults_.push_back(f);
         seen_.assign(faults_.size(), 0);
+        noisy_ = noise.corruptOneIn > 0 || noise.dropOneIn > 0 || noise.duplicateBlockOneIn > 0 ||
+                 noise.loseAckOneIn > 0 || noise.delayOneIn > 0;
     }
 
-    // Returns the bytes to pass on; sets holdMs when a delay starts at one of them (holding the rest).
-    std::string apply(const std::string& in, int& holdMs) {
-        std::string out;
-        holdMs = 0;
+    std::vector<Piece> apply(const std::string& in) {
+        std::vector<Piece> out(1);
         for (char c : in) {
             auto byte = static_cast<std::uint8_t>(c);
             bool drop = false;
             for (std::size_t i = 0; i < faults_.size(); ++i) {
                 const Fault& f = faults_[i];
-                bool hit = false;
-                if (f.matchValue) {
-                    if (byte == f.value && ++seen_[i] == f.occurrence)
-                        hit = true;
-                } else {
-                    hit = count_ == f.offset;
-                }
+                const bool hit = f.matchValue ? byte == f.value && ++seen_[i] == f.occurrence : count_ == f.offset;
                 if (!hit)
                     continue;
                 if (f.kind == Fault::Kind::Drop)
                     drop = true;
                 else if (f.kind == Fault::Kind::Corrupt)
                     byte ^= 0x5A;
-                else if (holdMs == 0 && out.empty())
-                    holdMs = f.delayMs;
                 else
-                    pendingDelay_ = f.delayMs; // rare: a delay in mid-chunk holds the next chunk
+                    out.push_back({f.delayMs, {}}); // this byte and everything after it wait
             }
             ++count_;
-            if (!drop)
-                out.push_back(static_cast<char>(byte));
-        }
-        if (holdMs == 0 && pendingDelay_ > 0) {
-            holdMs = pendingDelay_;
-            pendingDelay_ = 0;
+            if (drop)
+                continue;
+            if (!noisy_)
+                out.back().bytes.push_back(static_cast<char>(byte));
+            else if (carriesBlocks_)
+                blockByte(out, byte);
+            else
+                answerByte(out, byte);
         }
         return out;
     }
 
 private:
+    bool oneIn(int n) { return n > 0 && std::uniform_int_distribution<int>(1, n)(random_) == 1; }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(random_); }
+
+    void noisyByte(std::vector<Piece>& out, std::uint8_t byte) {
+        if (oneIn(noise_.dropOneIn))
+            return;
+        if (oneIn(noise_.corruptOneIn))
+            byte = static_cast<std::uint8_t>(byte ^ between(1, 255));
+        out.back().bytes.push_back(static_cast<char>(byte));
+    }
+
+    // A block is gathered whole (its sender writes it at once), then passed on once or twice, each copy
+    // with its own damage and perhaps a pause part-way.
+    void blockByte(std::vector<Piece>& out, std::uint8_t byte) {
+        if (block_.empty() && byte != 0x01) {
+            noisyByte(out, byte); // EOT, a cancel: not part of a block
+            return;
+        }
+        block_.push_back(static_cast<char>(byte));
+        if (block_.size() < 132)
+            return;
+        const int copies = oneIn(noise_.duplicateBlockOneIn) ? 2 : 1;
+        for (int copy = 0; copy < copies; ++copy) {
+            if (copy > 0)
+                out.push_back({between(10, 100), {}}); // the copy comes a little later, as a resend would
+            const std::size_t split = oneIn(noise_.delayOneIn) ? static_cast<std::size_t>(between(1, 131)) : 0;
+            for (std::size_t i = 0; i < block_.size(); ++i) {
+                if (split > 0 && i == split)
+                    out.push_back({between(noise_.blockDelayMinMs, noise_.blockDelayMaxMs), {}});
+                noisyByte(out, static_cast<std::uint8_t>(block_[i]));
+            }
+        }
+        block_.clear();
+    }
+
+    void answerByte(std::vector<Piece>& out, std::uint8_t byte) {
+        if (byte == 0x06 && oneIn(noise_.loseAckOneIn))
+            return;
+        if (oneIn(noise_.delayOneIn))
+            out.push_back({between(noise_.answerDelayMinMs, noise_.answerDelayMaxMs), {}});
+        noisyByte(out, byte);
+    }
+
     std::vector<Fault> faults_;
     std::vector<int> seen_;
     std::size_t count_ = 0;
-    int pendingDelay_ = 0;
+    Noise noise_;
+    bool carriesBlocks_;
+    bool noisy_ = false;
+    std::mt19937 random_;
+    std::string block_;
+};
+
+// What waits to go one way, in order; a held segment holds everything behind it.
+class Outbox {
+public:
+    void add(const std::vector<Piece>& pieces) {
+        auto at = std::max(Clock::now(), segments_.empty() ? Clock::time_point{} : segments_.back().at);
+        for (const Piece& piece : pieces) {
+            at += std::chrono::milliseconds(piece.delayMs);
+            if (!piece.bytes.empty())
+                segments_.push_back({at, piece.bytes});
+        }
+    }
+    // The bytes due by now, taken out.
+    std::string takeDue() {
+        std::string due;
+        const auto now = Clock::now();
+        while (!segments_.empty() && segments_.front().at <= now) {
+            due += segments_.front().bytes;
+            segments_.pop_front();
+        }
+        return due;
+    }
+    bool empty() const { return segments_.empty(); }
+
+private:
+    struct Segment {
+        Clock::time_point at;
+        std::string bytes;
+    };
+    std::deque<Segment> segments_;
 };
 
 } // namespace
@@ -183,10 +266,9 @@ std::string PeerLink::peerLog() const {
 }
 
 void PeerLink::relay() {
-    FaultLine toPeerFaults(options_.faults, Fault::Direction::ToPeer);
-    FaultLine toUsFaults(options_.faults, Fault::Direction::ToUs);
-    std::string toPeer, toUs; // waiting to go
-    Clock::time_point toPeerAt{}, toUsAt{};
+    FaultLine toPeerFaults(options_.faults, options_.noise, Fault::Direction::ToPeer);
+    FaultLine toUsFaults(options_.faults, options_.noise, Fault::Direction::ToUs);
+    Outbox toPeer, toUs;
     bool awaitingFlush = false;
     Clock::time_point flushDeadline{};
     bool peerOutOpen = true;
@@ -194,25 +276,24 @@ void PeerLink::relay() {
     const int peerFd = peerTty_.masterFd();
 
     while (!stop_) {
-        const auto now = Clock::now();
-        if (awaitingFlush && now >= flushDeadline)
+        if (awaitingFlush && Clock::now() >= flushDeadline)
             awaitingFlush = false;
-        if (!toPeer.empty() && !awaitingFlush && now >= toPeerAt) {
-            writeAll(peerFd, toPeer);
-            std::lock_guard lock(mutex_);
-            toPeerLog_ += toPeer;
-            toPeer.clear();
+        if (!awaitingFlush) {
+            if (const std::string due = toPeer.takeDue(); !due.empty()) {
+                writeAll(peerFd, due);
+                std::lock_guard lock(mutex_);
+                toPeerLog_ += due;
+            }
         }
-        if (!toUs.empty() && now >= toUsAt) {
-            writeAll(usFd, toUs);
+        if (const std::string due = toUs.takeDue(); !due.empty()) {
+            writeAll(usFd, due);
             std::lock_guard lock(mutex_);
-            toUsLog_ += toUs;
-            toUs.clear();
+            toUsLog_ += due;
         }
 
         pollfd fds[3] = {
             {usFd, POLLIN, 0}, {peerOut_, static_cast<short>(peerOutOpen ? POLLIN : 0), 0}, {peerFd, POLLIN, 0}};
-        ::poll(fds, 3, 5);
+        ::poll(fds, 3, toPeer.empty() && toUs.empty() ? 5 : 1);
         char buf[4096];
         // The peer's answer is taken before its flush notice: it wrote the one before doing the other.
         if (peerOutOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
@@ -224,11 +305,7 @@ void PeerLink::relay() {
                         awaitingFlush = true;
                         flushDeadline = Clock::now() + std::chrono::milliseconds(300);
                     }
-                int hold = 0;
-                std::string passed = toUsFaults.apply(std::string(buf, static_cast<std::size_t>(n)), hold);
-                if (hold > 0 && toUs.empty())
-                    toUsAt = Clock::now() + std::chrono::milliseconds(hold);
-                toUs += passed;
+                toUs.add(toUsFaults.apply(std::string(buf, static_cast<std::size_t>(n))));
             } else if (n == 0) {
                 peerOutOpen = false;
             }
@@ -240,15 +317,15 @@ void PeerLink::relay() {
         }
         if (fds[0].revents & POLLIN) {
             ssize_t n = ::read(usFd, buf, sizeof buf);
-            if (n > 0) {
-                int hold = 0;
-                std::string passed = toPeerFaults.apply(std::string(buf, static_cast<std::size_t>(n)), hold);
-                if (hold > 0 && toPeer.empty())
-                    toPeerAt = Clock::now() + std::chrono::milliseconds(hold);
-                toPeer += passed;
-            }
+            if (n > 0)
+                toPeer.add(toPeerFaults.apply(std::string(buf, static_cast<std::size_t>(n))));
         }
     }
+}
+
+void PeerLink::killPeer() {
+    if (pid_ > 0 && exitStatus_ < 0)
+        ::kill(pid_, SIGKILL);
 }
 
 } // namespace tarvu::testing
