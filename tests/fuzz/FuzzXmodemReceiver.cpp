@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool limitedFile = in.ConsumeBool();
     const std::size_t fileRoom = in.ConsumeIntegralInRange<std::size_t>(1, 4096);
 
-    fuzz::FarEndScript farEnd;
+    testing::FarEndScript farEnd;
     unsigned nextNumber = 1;
     std::string lastBlock;
     while (in.remaining_bytes() > 0) {

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.failAt = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, source.bytes.size()) : SIZE_MAX;
     const bool damageFirst = in.ConsumeIntegralInRange(0, 15) == 0;
 
-    fuzz::FarEndScript farEnd;
+    testing::FarEndScript farEnd;
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange(0, 5)) {
         case 0:

@@ -25,6 +25,13 @@ BlockVerdict checkBlock(const std::uint8_t* bytes, std::size_t got, unsigned exp
                             std::equal(bytes + 1, bytes + TransferBlock::size, lastAccepted->bytes.begin() + 1);
         return repeat ? BlockVerdict::RepeatOfLast : BlockVerdict::ImproperNumber;
     }
+    // The expected number with the wrong complement, on a copy of the block accepted last: the sender repeated
+    // that block (our ACK was lost) and the line damaged its number byte into the next one. Taken, it would
+    // pass the old data off as the new block.
+    if (lastAccepted && bytes[2] != static_cast<std::uint8_t>(255u - bytes[1]) &&
+        std::equal(bytes + TransferBlock::dataOffset, bytes + TransferBlock::size,
+                   lastAccepted->bytes.begin() + TransferBlock::dataOffset))
+        return BlockVerdict::ImproperNumber;
     return checksumMatches ? BlockVerdict::Good : BlockVerdict::ImproperChecksum;
 }
 

@@ -19,9 +19,10 @@ enum class BlockVerdict {
 
 // Judges the `got` bytes of one block read (at most TransferBlock::size of them) for the block numbered
 // `expected` (counted from 1, not wrapped: the number byte carries it modulo 256). `lastAccepted` is the
-// block accepted before it, or null when none has been. Only the size, the number byte and the checksum
-// decide; a repeat must match the last block byte for byte, so that a block whose number byte alone was
-// damaged is asked for again rather than passed over. SOH and the complement byte are not looked at.
+// block accepted before it, or null when none has been. The size, the number byte and the checksum decide;
+// a repeat must match the last block byte for byte, so that a block whose number byte alone was damaged is
+// asked for again rather than passed over. SOH is not looked at, nor the complement byte, but in one case:
+// a copy of the last block whose number byte was damaged into the expected one is no new block.
 // A pure function: the receiver, the sender (before a block goes out) and the fuzz targets call it.
 BlockVerdict checkBlock(const std::uint8_t* bytes, std::size_t got, unsigned expected,
                         const TransferBlock* lastAccepted);

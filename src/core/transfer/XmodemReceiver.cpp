@@ -28,10 +28,12 @@ void XmodemReceiver::sendCancel() {
     port_.write(cancel, sizeof cancel);
 }
 
-void XmodemReceiver::drain() {
+std::size_t XmodemReceiver::drain() {
     std::uint8_t byte = 0;
-    while (port_.read(&byte, 1) == 1) {
-    }
+    std::size_t thrown = 0;
+    while (port_.read(&byte, 1) == 1)
+        ++thrown;
+    return thrown;
 }
 
 TransferResult XmodemReceiver::run() {
@@ -46,14 +48,23 @@ TransferResult XmodemReceiver::run() {
     retryCount_ = 0;
     unsigned shownChecksum = 0;
 
+    // Bytes refused or drained since our last ACK. When they come to more than half a block, the sender has
+    // been sending a block we did not take, and owes it to us: an EOT before our next ACK means it took some
+    // other answer (the ACK of a block the line repeated, a damaged NAK) for that block's ACK. Ending then
+    // would report success with the block missing, so the EOT is refused like any short read.
+    std::size_t refusedSinceAck = 0;
+    auto blockOwed = [&] { return refusedSinceAck > TransferBlock::size / 2; };
+
     TransferBlock block;
     while (true) {
         const std::size_t got = port_.read(block.bytes.data(), TransferBlock::size);
-        const BlockVerdict verdict =
-            checkBlock(block.bytes.data(), got, expected_, expected_ > 1 ? &lastAccepted_ : nullptr);
+        BlockVerdict verdict = checkBlock(block.bytes.data(), got, expected_, expected_ > 1 ? &lastAccepted_ : nullptr);
         if (verdict == BlockVerdict::EndOfTransfer) {
-            send(xmodem::ACK);
-            return TransferResult::Complete;
+            if (!blockOwed()) {
+                send(xmodem::ACK);
+                return TransferResult::Complete;
+            }
+            verdict = BlockVerdict::ImproperSize;
         }
         if (verdict == BlockVerdict::Good || verdict == BlockVerdict::ImproperChecksum)
             shownChecksum = block.checksumByte();
@@ -77,8 +88,9 @@ TransferResult XmodemReceiver::run() {
             if (verdict == BlockVerdict::RepeatOfLast) {
                 // Already written: acknowledge it again so that the sender moves on.
                 send(xmodem::ACK);
+                refusedSinceAck = 0;
             } else {
-                drain();
+                refusedSinceAck += got + drain();
                 send(xmodem::NAK);
             }
         } else {
@@ -92,6 +104,7 @@ TransferResult XmodemReceiver::run() {
                 return TransferResult::UnknownError;
             }
             send(xmodem::ACK);
+            refusedSinceAck = 0;
             lastAccepted_ = block;
             ++expected_;
         }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <fstream>
 
+#include "FarEndScript.h"
 #include "ScriptedPort.h"
 #include "TransferFixture.h"
 
@@ -29,14 +29,15 @@ protected:
     ScriptedPeerTest() : wire(ordinaryTimeouts()) {}
 
     // The far end's answers: the n-th comes after our n-th write; an empty one is silence.
-    void answers(std::vector<std::string> replies) {
-        pending = std::deque<std::string>(replies.begin(), replies.end());
-        wire.onWrite = [this](std::string_view) {
-            if (pending.empty())
-                return;
-            wire.arrive(pending.front());
-            pending.pop_front();
-        };
+    void answers(const std::vector<std::string>& replies) {
+        for (const std::string& reply : replies) {
+            far.add(reply);
+            far.endTurn();
+        }
+        play();
+    }
+    void play() {
+        wire.onWrite = [this](std::string_view) { far.playNext(wire); };
     }
 
     bool wrote(const std::string& text) {
@@ -47,7 +48,7 @@ protected:
     }
 
     ScriptedPort wire;
-    std::deque<std::string> pending;
+    FarEndScript far;
 };
 
 // ---- receiving ----
@@ -106,6 +107,56 @@ TEST_F(ScriptedPeerTest, RepeatsAreAcknowledgedOnceWrittenButCountedAndDamagedNu
     ASSERT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(host.boxes()[0].text, "Download failed, too many retries.");
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
+}
+
+TEST_F(ScriptedPeerTest, EotIsNoEndWhileARefusedBlockIsOwed) {
+    const std::string one = blockOf(1, std::string(128, 'a'));
+    const std::string two = blockOf(2, std::string(128, 'b'));
+    std::string damagedTwo = two;
+    damagedTwo[50] ^= 1;
+
+    // A sender one block ahead (it took a stray ACK for block 2's) ends with EOT after we refused block 2,
+    // which came late: its first bytes timed the read out and the drain threw the rest away. No success with
+    // block 2 missing: each EOT is refused until the tenth error.
+    chooseDownload(path("ahead.bin"));
+    far.add(one);
+    far.endTurn();
+    far.add(two.substr(0, 10));
+    far.addQuiet();
+    far.add(two.substr(10));
+    far.endTurn();
+    for (int i = 0; i < 9; ++i) {
+        far.add(EOT);
+        far.endTurn();
+    }
+    play();
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.takeWritten(), NAK + ACK + NAK + std::string(8, '\x15'));
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::TooManyRetries);
+    EXPECT_EQ(readFile(path("ahead.bin")), std::string(128, 'a'));
+    EXPECT_TRUE(wrote("Retry because of improper block size = 2  Number read = 1\r\n"));
+
+    // Once the block has come whole, or after a stray byte or two, the EOT ends the download as ever.
+    chooseDownload(path("fine.bin"));
+    far = FarEndScript();
+    answers({one, damagedTwo, two, "\x17", EOT});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + NAK + ACK + NAK + ACK);
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
+    EXPECT_EQ(readFile(path("fine.bin")), std::string(128, 'a') + std::string(128, 'b'));
+}
+
+TEST_F(ScriptedPeerTest, ARepeatWhoseNumberWasDamagedIntoTheNextIsNoNewBlock) {
+    chooseDownload(path("in.bin"));
+    const std::string one = blockOf(1, std::string(128, 'a'));
+    std::string oneAsTwo = one; // block 1 again, its ACK lost on the way, with its number byte hit
+    oneAsTwo[1] = 2;
+    answers({one, oneAsTwo, blockOf(2, "b"), EOT});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + NAK + ACK + ACK);
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
+    EXPECT_EQ(readFile(path("in.bin")), std::string(128, 'a') + "b" + std::string(127, '\0'));
+    EXPECT_TRUE(wrote("Retry because of improper block number = 1\r\n"));
 }
 
 TEST_F(ScriptedPeerTest, NineScatteredErrorsAndOneMoreEndTheDownload) {

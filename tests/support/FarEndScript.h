@@ -6,7 +6,7 @@
 
 #include "ScriptedPort.h"
 
-namespace tarvu::fuzz {
+namespace tarvu::testing {
 
 // What the far end sends, in turns: each turn comes when we have written something (a block, an answer),
 // the first one, for a sender's receiver, before we begin. A turn is bytes with quiet spells among them.
@@ -25,7 +25,7 @@ public:
     void endTurn() { turns_.emplace_back(); }
 
     // Scripts the next turn on the port; nothing when the far end has nothing more to say.
-    void playNext(testing::ScriptedPort& port) {
+    void playNext(ScriptedPort& port) {
         if (next_ >= turns_.size())
             return;
         for (const Piece& piece : turns_[next_]) {
@@ -52,4 +52,4 @@ private:
     std::string all_;
 };
 
-} // namespace tarvu::fuzz
+} // namespace tarvu::testing
