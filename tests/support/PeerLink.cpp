@@ -42,6 +42,7 @@ void writeAll(int fd, const std::string& bytes) {
 struct Piece {
     int delayMs = 0;
     std::string bytes;
+    bool endsBlock = false;
 };
 
 // Applies the faults and the noise to one direction's bytes, keeping its counts between calls.
@@ -120,6 +121,8 @@ private:
                     out.push_back({between(noise_.blockDelayMinMs, noise_.blockDelayMaxMs), {}});
                 noisyByte(out, static_cast<std::uint8_t>(block_[i]));
             }
+            out.back().endsBlock = true;
+            out.push_back({});
         }
         block_.clear();
     }
@@ -150,15 +153,20 @@ public:
         for (const Piece& piece : pieces) {
             at += std::chrono::milliseconds(piece.delayMs);
             if (!piece.bytes.empty())
-                segments_.push_back({at, piece.bytes});
+                segments_.push_back({at, piece.bytes, piece.endsBlock});
+            else if (piece.endsBlock && !segments_.empty())
+                segments_.back().endsBlock = true;
         }
     }
-    // The bytes due by now, taken out.
-    std::string takeDue() {
+    // The bytes due by now, taken out; with `oneBlock`, no further than the end of a block (endedBlock then
+    // tells whether one ended).
+    std::string takeDue(bool oneBlock, bool& endedBlock) {
         std::string due;
+        endedBlock = false;
         const auto now = Clock::now();
-        while (!segments_.empty() && segments_.front().at <= now) {
+        while (!segments_.empty() && segments_.front().at <= now && !(oneBlock && endedBlock)) {
             due += segments_.front().bytes;
+            endedBlock = segments_.front().endsBlock;
             segments_.pop_front();
         }
         return due;
@@ -169,6 +177,7 @@ private:
     struct Segment {
         Clock::time_point at;
         std::string bytes;
+        bool endsBlock = false;
     };
     std::deque<Segment> segments_;
 };
@@ -279,13 +288,21 @@ void PeerLink::relay() {
         if (awaitingFlush && Clock::now() >= flushDeadline)
             awaitingFlush = false;
         if (!awaitingFlush) {
-            if (const std::string due = toPeer.takeDue(); !due.empty()) {
+            // A peer that flushes after answering gets one block at a time, as from a sender that waits for
+            // each answer; otherwise a block the line repeated would take the next one down with it.
+            bool endedBlock = false;
+            if (const std::string due = toPeer.takeDue(options_.holdUntilPeerFlush, endedBlock); !due.empty()) {
                 writeAll(peerFd, due);
+                if (endedBlock && options_.holdUntilPeerFlush) {
+                    awaitingFlush = true;
+                    flushDeadline = Clock::now() + std::chrono::milliseconds(300);
+                }
                 std::lock_guard lock(mutex_);
                 toPeerLog_ += due;
             }
         }
-        if (const std::string due = toUs.takeDue(); !due.empty()) {
+        bool endedBlock = false;
+        if (const std::string due = toUs.takeDue(false, endedBlock); !due.empty()) {
             writeAll(usFd, due);
             std::lock_guard lock(mutex_);
             toUsLog_ += due;
