@@ -2,8 +2,17 @@
 # Starts Tarvu against the demo service (the simulated modem and service in tools/), with its own
 # settings folder and working folder under build/demo/, so the user's own settings are never touched.
 # Without a display it runs the session under Xvfb, logs on, and saves a screenshot of the window.
+# With --tcp (or TARVU_DEMO_TCP=1) the service is a telnet host on 127.0.0.1 and Tarvu dials it with its
+# built-in modem (ComPort=tcp) instead of a modem on a pseudo-terminal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tcp="${TARVU_DEMO_TCP:-}"
+for arg in "$@"; do
+    case "$arg" in
+    --tcp) tcp=1 ;;
+    *) echo "usage: $0 [--tcp]" >&2; exit 2 ;;
+    esac
+done
 root=$PWD
 demo="${TARVU_DEMO_DIR:-$root/build/demo}"
 build="${TARVU_BUILD_DIR:-$root/build}"
@@ -14,9 +23,11 @@ for program in "$tarvu" "$farend"; do
 done
 mkdir -p "$demo/config/tarvu" "$demo/work" "$demo/files"
 
-# The demo service on a fresh pseudo-terminal.
+# The demo service on a fresh pseudo-terminal, or on a free TCP port of the loopback address.
 rm -f "$demo/farend.out" "$demo/farend.pid" "$demo/farend.transcript"
-"$farend" --files "$demo/files" --demo-files --account demo:demo --dial-delay-ms 1000 \
+line=(--dial-delay-ms 1000)
+[ -n "$tcp" ] && line=(--tcp 0)
+"$farend" --files "$demo/files" --demo-files --account demo:demo "${line[@]}" \
     --pidfile "$demo/farend.pid" --transcript "$demo/farend.transcript" >"$demo/farend.out" 2>"$demo/farend.log" &
 farend_pid=$!
 trap 'kill "$farend_pid" 2>/dev/null || true' EXIT
@@ -27,12 +38,18 @@ done
 device=$(head -n 1 "$demo/farend.out")
 [ -n "$device" ] || { echo "The demo service did not start; see $demo/farend.log" >&2; exit 1; }
 
-# Settings for the demo account, in the demo's own settings folder.
+# Settings for the demo account, in the demo's own settings folder. Over TCP the service prints the
+# address to dial, and the built-in modem dials it.
+if [ -n "$tcp" ]; then
+    port=tcp number=$device
+else
+    port=$device number=555-0100
+fi
 user=$(id -un)
 cat >"$demo/config/tarvu/Ombrisk.ini" <<INI
 [$user]
-ComPort=$device
-PhoneNumber=555-0100
+ComPort=$port
+PhoneNumber=$number
 DelphiName=demo
 PassWord=demo
 Custom1=Read new
@@ -45,13 +62,19 @@ chmod 600 "$demo/config/tarvu/Ombrisk.ini"
 export XDG_CONFIG_HOME="$demo/config"
 cd "$demo/work"
 
-echo "Demo service on $device"
+if [ -n "$tcp" ]; then
+    echo "Demo service: a telnet host on $device, dialled by Tarvu's built-in modem (ComPort=tcp)"
+else
+    echo "Demo service on $device"
+fi
 echo "Demo settings: $demo/config/tarvu/Ombrisk.ini"
 echo "Demo working folder (captures, messages, downloads): $demo/work"
 echo "Demo file area on the service: $demo/files"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${TARVU_DEMO_HEADLESS:-}" ]; then
     echo "Click LogOn (or press Ctrl+L) to log on to the demo service as demo/demo."
+    # A platform that shows no window (left exported by a test run, say) would hide the demo.
+    case "${QT_QPA_PLATFORM:-}" in offscreen* | minimal*) unset QT_QPA_PLATFORM ;; esac
     "$tarvu"
     exit $?
 fi
@@ -76,7 +99,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         return 1
     }
     find_window() { win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) && [ -n "$win" ]; }
-    "$tarvu" & app=$!
+    # On the Xvfb display, whatever platform the caller exported.
+    QT_QPA_PLATFORM=xcb "$tarvu" & app=$!
     until_ok 300 find_window "^Tarvu" || fail "The Tarvu window did not appear."
     main=$win
     xdotool windowfocus --sync "$main" 2>/dev/null || true

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QWindow>
@@ -24,6 +26,7 @@
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
 #include "commands/ViewOps.h"
+#include "settings/SettingLimits.h"
 #include "settings/SettingsLocation.h"
 
 // Resources in a static library are only linked in when something asks for them.
@@ -79,7 +82,13 @@ MainWindow::MainWindow(const SettingsRecord& settings, QWidget* parent) : QMainW
     createMenus();
     client_ = new ClientArea(this);
     setCentralWidget(client_);
-    setOuterGeometry(settings.taWindowX, settings.taWindowY, settings.taWindowW, settings.taWindowH);
+    // Held to the desktop: numbers from a hand-edited file could overflow Qt's arithmetic or ask for a
+    // window of gigabytes.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect();
+    const Rect outer = heldWindowRect(settings.taWindowX, settings.taWindowY, settings.taWindowW, settings.taWindowH,
+                                      {desktop.x(), desktop.y(), desktop.width(), desktop.height()});
+    setOuterGeometry(outer.x, outer.y, outer.width, outer.height);
 
     createButtons();
     createPanes();
@@ -154,6 +163,7 @@ void MainWindow::createPanes() {
     editor_->setGeometry(0, 78, w, std::max(0, h - 78));
     editor_->hide();
     editor_->viewport()->installEventFilter(this);
+    commandLine_->installEventFilter(this); // Tab
 
     terminal_ = new QPlainTextEdit(client_);
     tagControl(terminal_, QStringLiteral("TerminalView"), terminalViewId);
@@ -177,11 +187,12 @@ void MainWindow::createPanes() {
 }
 
 void MainWindow::applyFonts(const SettingsRecord& settings) {
-    terminal_->setFont(makePaneFont(settings.mainFontName, settings.mainFontSize));
-    const QFont editFont = makePaneFont(settings.editFontName, settings.editFontSize);
+    // The terminal shows the host's columns: a missing face must not fall back to a proportional one.
+    terminal_->setFont(makePaneFont(settings.mainFontName, heldFontSize(settings.mainFontSize), FontPitch::Fixed));
+    const QFont editFont = makePaneFont(settings.editFontName, heldFontSize(settings.editFontSize));
     editor_->setFont(editFont);
     commandLine_->setFont(editFont);
-    menuList_->list()->setFont(makePaneFont(settings.menuFontName, settings.menuFontSize));
+    menuList_->list()->setFont(makePaneFont(settings.menuFontName, heldFontSize(settings.menuFontSize)));
 }
 
 void MainWindow::setPersonalLabels(const SettingsRecord& settings) {
@@ -350,15 +361,16 @@ void MainWindow::switchView() {
         terminal_->hide();
         commandLine_->setText(QString::fromLatin1(editModeNotice));
         editor_->show();
-        editor_->stackUnder(menuList_);
+        // The user types in the editor: it lies in front of the list, which Switch leaves as it is.
+        editor_->stackUnder(commandLine_);
     } else {
         view_.mode = ViewMode::Terminal;
         editor_->hide();
         commandLine_->clear();
         terminal_->show();
         terminal_->stackUnder(menuList_);
+        editor_->stackUnder(terminal_);
     }
-    // The working pane of the mode lies in front of the other, just under the small list.
     focusMain();
 }
 
@@ -427,6 +439,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The main window has no dialog navigation: Tab in CommandLine neither moves the focus nor types.
+    if (watched == commandLine_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         (watched == editor_->viewport() || watched == terminal_->viewport())) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

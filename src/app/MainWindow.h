@@ -57,6 +57,8 @@ public:
     void quoteToEditor();
     void focusMain(); // CommandLine in Terminal mode, EditorView in Editor mode
     void closeProgram();
+    // The right-button pick on TerminalView: the caret's line, or the selection.
+    void pickLine();
 
     const ViewState& viewState() const { return view_; }
 
@@ -103,7 +105,6 @@ private:
     void paste();
     void clear();
     void rightButtonOverEditor();
-    void pickLine();
 
     ViewState view_;
     ClientArea* client_ = nullptr;

@@ -40,7 +40,7 @@ QMessageBox::StandardButtons boxButtons(Buttons buttons) {
 }
 
 QString pathFromRecord(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    return fromLocalText(path);
 }
 
 } // namespace
@@ -57,8 +57,10 @@ QStringList QtPrompter::nameFilters() {
 
 QMessageBox* QtPrompter::makeMessageBox(const std::string& text, const std::optional<std::string>& title, Icon icon,
                                         Buttons buttons) const {
-    const QString caption = title ? fromLatin1(*title) : QGuiApplication::applicationDisplayName();
-    auto* box = new QMessageBox(boxIcon(icon), caption, toWidgetText(text), boxButtons(buttons), owner_);
+    // A box says the program's own words and the user's file names, which are the system's text.
+    const QString caption = title ? fromLocalText(*title) : QGuiApplication::applicationDisplayName();
+    const QString body = fromLocalText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto* box = new QMessageBox(boxIcon(icon), caption, body, boxButtons(buttons), owner_);
     box->setTextFormat(Qt::PlainText);
     return box;
 }

@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <utility>
 
 #include "MainWindow.h"
 #include "MenuListFrame.h"
@@ -20,6 +22,35 @@ namespace {
 // separators become CR LF.
 std::string paneText(const QPlainTextEdit* pane) {
     return fromWidgetText(pane->document()->toRawText());
+}
+
+// A file's line ends are kept in its paragraphs' user state; a paragraph without one ends in CR LF.
+constexpr int lineEndLf = 1;
+constexpr int lineEndCr = 2;
+
+void setPaneFileText(QPlainTextEdit* pane, const std::string& text) {
+    const std::vector<FileLine> lines = splitFileText(text);
+    QStringList paragraphs;
+    for (const FileLine& line : lines)
+        paragraphs << line.text;
+    pane->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    QTextBlock block = pane->document()->begin();
+    for (const FileLine& line : lines) {
+        if (!block.isValid())
+            break;
+        block.setUserState(line.end == "\n" ? lineEndLf : line.end == "\r" ? lineEndCr : -1);
+        block = block.next();
+    }
+}
+
+std::string paneFileText(const QPlainTextEdit* pane) {
+    std::string text;
+    for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+        text += fromWidgetText(block.text());
+        if (block.next().isValid())
+            text += block.userState() == lineEndLf ? "\n" : block.userState() == lineEndCr ? "\r" : "\r\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -44,12 +75,32 @@ void QtViews::insertTerminalAtSelection(const std::string& text) {
     window_.terminalView()->insertPlainText(toWidgetText(text));
 }
 
+void QtViews::insertTerminalLocalText(const std::string& text) {
+    window_.terminalView()->insertPlainText(fromLocalText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 std::string QtViews::terminalSelectedText() {
     return fromWidgetText(window_.terminalView()->textCursor().selectedText());
 }
 
 void QtViews::copyTerminalSelection() {
     window_.terminalView()->copy();
+}
+
+std::string QtViews::terminalFileText() {
+    return paneFileText(window_.terminalView());
+}
+
+void QtViews::setTerminalFileText(const std::string& text) {
+    setPaneFileText(window_.terminalView(), text);
+}
+
+std::string QtViews::editorFileText() {
+    return paneFileText(window_.editorView());
+}
+
+void QtViews::setEditorFileText(const std::string& text) {
+    setPaneFileText(window_.editorView(), text);
 }
 
 std::string QtViews::editorText() {
@@ -136,10 +187,20 @@ void QtViews::closeProgram() {
 }
 
 void QtViews::pause(int ms) {
+    if (pausesEnded_)
+        return;
     QEventLoop loop;
     // Precise: Qt makes a timer of two seconds or more coarse, and a coarse one may fire 5% early.
     QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QEventLoop* outer = std::exchange(pausing_, &loop);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    pausing_ = outer;
+}
+
+void QtViews::endPauses() {
+    pausesEnded_ = true;
+    if (pausing_)
+        pausing_->quit();
 }
 
 } // namespace tarvu

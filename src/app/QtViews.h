@@ -2,6 +2,8 @@
 
 #include "Views.h"
 
+class QEventLoop;
+
 namespace tarvu {
 
 class MainWindow;
@@ -17,8 +19,14 @@ public:
     void setTerminalVisible(bool visible) override;
     bool terminalVisible() override;
     void insertTerminalAtSelection(const std::string& text) override;
+    void insertTerminalLocalText(const std::string& text) override;
     std::string terminalSelectedText() override;
     void copyTerminalSelection() override;
+
+    std::string terminalFileText() override;
+    void setTerminalFileText(const std::string& text) override;
+    std::string editorFileText() override;
+    void setEditorFileText(const std::string& text) override;
 
     std::string editorText() override;
     void setEditorText(const std::string& text) override;
@@ -44,7 +52,12 @@ public:
     // Runs a local event loop that paints and serves queued calls but takes no user input.
     void pause(int ms) override;
 
+    // The program is ending: a pause going on ends now, and later ones return at once.
+    void endPauses();
+
 private:
+    QEventLoop* pausing_ = nullptr;
+    bool pausesEnded_ = false;
     MainWindow& window_;
 };
 

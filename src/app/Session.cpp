@@ -1,10 +1,20 @@
 #include "Session.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QTime>
+#include <QTimer>
 
+#include "AccessibleNames.h"
+#include "ClientArea.h"
+#include "KeyboardAccess.h"
 #include "MainWindow.h"
 #include "QtPrompter.h"
 #include "QtViews.h"
+#include "TerminalSpeech.h"
 #include "Timing.h"
 #include "print/PrintJob.h"
 #include "print/PrintLayout.h"
@@ -14,8 +24,33 @@
 #include "settings/AboutBox.h"
 #include "settings/ConfigDlg.h"
 #include "settings/HelpWindow.h"
+#include "settings/SettingLimits.h"
 
 namespace tarvu {
+
+namespace {
+
+// Forwards to the real prompter until the program is ending; then nothing is shown: a box answers as
+// its escape key would, a file dialog is cancelled.
+class EndingGate : public Prompter {
+public:
+    EndingGate(Prompter& inner, const bool& ending) : inner_(inner), ending_(ending) {}
+
+    Answer message(const std::string& text, const std::optional<std::string>& title, Icon icon,
+                   Buttons buttons) override {
+        if (!ending_)
+            return inner_.message(text, title, icon, buttons);
+        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
+    }
+    bool openFileDialog(FileDialogRecord& record) override { return !ending_ && inner_.openFileDialog(record); }
+    bool saveFileDialog(FileDialogRecord& record) override { return !ending_ && inner_.saveFileDialog(record); }
+
+private:
+    Prompter& inner_;
+    const bool& ending_;
+};
+
+} // namespace
 
 Session::Session(SettingsRecord settings, ProfileFile profile, std::string section, Seams seams)
     : settings_(std::move(settings)), profile_(std::move(profile)), section_(std::move(section)) {
@@ -27,6 +62,8 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
         ownPrompter_ = std::make_unique<QtPrompter>(window_.get());
         prompter_ = ownPrompter_.get();
     }
+    gate_ = std::make_unique<EndingGate>(*prompter_, ending_);
+    prompter_ = gate_.get();
     if (seams.printer) {
         printer_ = seams.printer;
     } else {
@@ -51,6 +88,15 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     window_->setPickHandler([this](const std::string& picked) { host_->pickLine(picked); });
     window_->setCloseHook([this] { stopWorker(); });
     window_->setTickHook([this] { tick(); });
+
+    // For a screen reader and a keyboard without a mouse.
+    nameControls(*window_, settings_);
+    auto* announcer = new Announcer(window_->clientArea());
+    QLineEdit* commandLine = window_->commandLine();
+    speech_ = std::make_unique<TerminalSpeech>(
+        window_->terminalView(), link_, [commandLine] { return commandLine->hasFocus(); },
+        [announcer](const QString& text) { announcer->say(text); });
+    keys_ = std::make_unique<KeyboardAccess>(*window_, [this] { speech_->repeat(); });
 }
 
 Session::~Session() {
@@ -62,8 +108,33 @@ Session::~Session() {
 void Session::start() {
     window_->startUp(settings_);
     serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *bridge_, steps_.get());
+    // Queued to the window's thread: the line is gone, so the session is over until the next LogOn.
+    QObject::connect(serial_.get(), &SerialThread::portLost, window_.get(), [this] { interpreter_->lineLost(); });
     serial_->start();
     window_->startClock(timing().clockTickMs);
+    // The worker already uses the held value; the user learns once why the file's one is not used.
+    if (const std::string notice = readTimeoutNotice(settings_.readTimeout); !notice.empty())
+        prompter_->message(notice, std::string("Notice"), Icon::Warning);
+}
+
+void Session::end() {
+    ending_ = true;
+    views_->endPauses(); // a login pause would hold the worker, and the end, for seconds
+    // Bounded: a widget that refuses to close must not hold the program.
+    for (int i = 0; i < 16 && QApplication::activeModalWidget(); ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    // Inside a box's own loop the worker may be waiting for that very box: stopping it from here would
+    // wait for ever. Come back once the loops closed above have returned.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, window_.get(), [this] { end(); });
+        return;
+    }
+    window_->closeProgram();
 }
 
 void Session::stopWorker() {
@@ -117,7 +188,9 @@ void Session::print() {
 
 void Session::tick() {
     const QTime now = QTime::currentTime();
-    views_->setEnterCaption(clock_.tick(dialogue_, now.hour(), now.minute()));
+    const std::string caption = clock_.tick(dialogue_, now.hour(), now.minute());
+    views_->setEnterCaption(caption);
+    describeClock(window_->enterButton(), clock_.description(dialogue_, caption));
 }
 
 } // namespace tarvu

@@ -18,11 +18,13 @@
 
 namespace tarvu {
 
+class KeyboardAccess;
 class MainWindow;
 class PrinterChooser;
 class QtViews;
 class SerialThread;
 class TerminalBridge;
+class TerminalSpeech;
 
 // One run of the program: the settings read at start, the main window, the core's line interpreter
 // and commands, the serial worker and the clock, wired together. Tests make one with their own
@@ -45,6 +47,11 @@ public:
     // The start-up steps after the window exists: the option toggles, showing the window and the
     // welcome lines, then the serial worker and the clock.
     void start();
+
+    // Ends the program as closing the window does, for a signal from outside (logout): nobody is there
+    // to answer, so whatever box or dialog is open is closed as its escape key would, no box is shown
+    // from now on, and the window closes once no box's own loop is running beneath.
+    void end();
 
     MainWindow& window() { return *window_; }
     LinkState& link() { return link_; }
@@ -70,6 +77,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Prompter> ownPrompter_;
     std::unique_ptr<PrinterChooser> ownPrinter_;
+    std::unique_ptr<Prompter> gate_; // the prompter everything uses: silent once the program is ending
+    bool ending_ = false;
     Prompter* prompter_ = nullptr;
     PrinterChooser* printer_ = nullptr;
     std::unique_ptr<QtViews> views_;
@@ -80,6 +89,8 @@ private:
     std::unique_ptr<XmodemTransferSteps> steps_;
     std::unique_ptr<TransferCommands> transfers_;
     std::unique_ptr<SerialThread> serial_;
+    std::unique_ptr<TerminalSpeech> speech_;
+    std::unique_ptr<KeyboardAccess> keys_;
 };
 
 } // namespace tarvu

@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 #include "Session.h"
+#include "SignalExit.h"
 #include "settings/Settings.h"
 #include "settings/SettingsLocation.h"
 
@@ -18,9 +19,11 @@ int runTarvu(int argc, char** argv) {
     SettingsRecord settings = loadSettings(profile, section);
 
     Session session(std::move(settings), std::move(profile), section);
+    // Queued: the window may close before the event loop runs (a signal during start-up's boxes).
+    QObject::connect(&session.window(), &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    SignalExit exitSignals;
+    QObject::connect(&exitSignals, &SignalExit::requested, &session.window(), [&session] { session.end(); });
     session.start();
-
-    QObject::connect(&session.window(), &MainWindow::closed, &app, &QCoreApplication::quit);
     return app.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "TextConversion.h"
 
+#include <QFile>
+
 namespace tarvu {
 
 QString toWidgetText(const std::string& text) {
@@ -22,6 +24,25 @@ std::string fromWidgetText(const QString& text) {
         }
     }
     return result;
+}
+
+std::vector<FileLine> splitFileText(const std::string& text) {
+    std::vector<FileLine> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back({fromLatin1(text.substr(start)), {}});
+            return lines;
+        }
+        const std::size_t endLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({fromLatin1(text.substr(start, end - start)), text.substr(end, endLength)});
+        start = end + endLength;
+    }
+}
+
+QString fromLocalText(const std::string& text) {
+    return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 } // namespace tarvu

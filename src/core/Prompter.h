@@ -29,7 +29,8 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
 
-    // A message box. No title means the platform's default caption.
+    // A message box. No title means the platform's default caption. Text and title are the program's own
+    // words and the user's file names, in the system's encoding (not host text).
     virtual Answer message(const std::string& text, const std::optional<std::string>& title, Icon icon,
                            Buttons buttons = Buttons::Ok) = 0;
 

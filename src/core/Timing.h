@@ -15,6 +15,11 @@ struct Timing {
     std::uint32_t uploadWriteConstantMs = 3300;  // write total constant during an upload
     int clockTickMs = 1000;                      // the status clock's period
     int failedPortPauseMs = 100;                 // how long a pass waits when the port could not be opened
+    int modemGuardMs = 1000;                     // built-in modem: silence after "+++" before it is the escape
+    int modemConnectTimeoutMs = 30000;           // built-in modem: a host that has not answered by then is BUSY
+    int deviceCheckMs = 1000;                    // how often a quiet line looks whether its device node is still there
+    int hostTextQuietMs = 400;                   // host text is spoken once the line has been quiet this long
+    int downloadSpeechMs = 5000;                 // a download of unknown size is spoken at most this often
 };
 
 // The process-wide timing values.

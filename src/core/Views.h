@@ -20,8 +20,19 @@ public:
     virtual void setTerminalVisible(bool visible) = 0;
     virtual bool terminalVisible() = 0;
     virtual void insertTerminalAtSelection(const std::string& text) = 0; // replaces the selection
+    // Like insertTerminalAtSelection, for text of the user's own (a file name) in the system's encoding
+    // rather than the host's 8-bit text.
+    virtual void insertTerminalLocalText(const std::string& text) { insertTerminalAtSelection(text); }
     virtual std::string terminalSelectedText() = 0;
     virtual void copyTerminalSelection() = 0; // to the clipboard; with nothing selected it keeps its text
+
+    // A file's text in a pane, for Open and Save: each line keeps the line end it had in the file (CR LF,
+    // a lone LF or a lone CR), so that a file opened and saved again is the same bytes. Lines made in the
+    // pane end in CR LF. terminalText() and editorText() give the same lines with CR LF throughout.
+    virtual std::string terminalFileText() { return terminalText(); }
+    virtual void setTerminalFileText(const std::string& text) { setTerminalText(text); }
+    virtual std::string editorFileText() { return editorText(); }
+    virtual void setEditorFileText(const std::string& text) { setEditorText(text); }
 
     // EditorView
     virtual std::string editorText() = 0;

@@ -27,6 +27,10 @@ size=$(identify -format "%wx%h" "$shot")
 [ "$size" = "639x450" ] || { echo "FAIL: the screenshot is $size, not the 639x450 window" >&2; exit 1; }
 # The demo logged on: the service saw the account's password and sent its main menu.
 grep -q "MAIN Menu:" "$demo/farend.transcript" || { echo "FAIL: the service never sent its main menu" >&2; exit 1; }
+# Over TCP (TARVU_DEMO_TCP=1) the built-in modem made the call.
+if [ -n "${TARVU_DEMO_TCP:-}" ]; then
+    grep -q '^ComPort=tcp$' "$demo/config/tarvu/Ombrisk.ini" || { echo "FAIL: the demo did not use ComPort=tcp" >&2; exit 1; }
+fi
 # The demo wrote only its own settings, never the user's.
 [ -f "$demo/config/tarvu/Ombrisk.ini" ] || { echo "FAIL: no demo settings file" >&2; exit 1; }
 [ "$(fingerprint)" = "$settings_before" ] ||

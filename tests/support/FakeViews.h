@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     bool closed = false;
     std::vector<Command> commands;
     std::vector<int> pauses;
+    std::function<void(int)> onPause; // runs during each pause
 
     void attach(ViewState& viewState) { viewState_ = &viewState; }
 
@@ -76,7 +78,11 @@ public:
     void focusMain() override { ++focusCount; }
     void runCommand(Command command) override;
     void closeProgram() override { closed = true; }
-    void pause(int ms) override { pauses.push_back(ms); }
+    void pause(int ms) override {
+        pauses.push_back(ms);
+        if (onPause)
+            onPause(ms);
+    }
 
 private:
     ViewState* viewState_ = nullptr;

@@ -7,29 +7,48 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace tarvu::farend {
 
 FarEnd::FarEnd(FarEndOptions options) : options_(std::move(options)), session_(options_) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        if (master_ >= 0)
-            ::close(master_);
-        throw std::runtime_error("cannot open a pseudo-terminal");
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    auto fail = [this](const std::string& what) {
+        for (int fd : {wake_[0], wake_[1], master_, slaveKeep_, listen_})
+            if (fd >= 0)
+                ::close(fd);
+        throw std::runtime_error(what);
+    };
+    if (network()) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int one = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(options_.tcpPort));
+        socklen_t size = sizeof address;
+        if (listen_ < 0 || ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+            ::bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listen_, 4) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            fail("cannot listen on 127.0.0.1:" + std::to_string(options_.tcpPort));
+        tcpPort_ = ntohs(address.sin_port);
+        return;
     }
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        fail("cannot open a pseudo-terminal");
     slavePath_ = ::ptsname(master_);
     slaveKeep_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveKeep_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (slaveKeep_ >= 0)
-            ::close(slaveKeep_);
-        ::close(master_);
-        throw std::runtime_error("cannot open " + slavePath_);
-    }
+    if (slaveKeep_ < 0)
+        fail("cannot open " + slavePath_);
     termios t{};
     ::tcgetattr(slaveKeep_, &t);
     ::cfmakeraw(&t);
@@ -42,10 +61,9 @@ FarEnd::FarEnd(FarEndOptions options) : options_(std::move(options)), session_(o
 
 FarEnd::~FarEnd() {
     stop();
-    ::close(wake_[0]);
-    ::close(wake_[1]);
-    ::close(slaveKeep_);
-    ::close(master_);
+    for (int fd : {wake_[0], wake_[1], slaveKeep_, master_, listen_, call_})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 void FarEnd::start() {
@@ -72,7 +90,16 @@ void FarEnd::run() {
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
     const bool paced = options_.pace.count() > 0;
+    const bool telnet = network() && options_.telnet;
     while (!stop_) {
+        if (network()) {
+            if (!haveCall())
+                continue;
+            if (!flushWire()) {
+                serviceInput(std::chrono::milliseconds(20), true); // the terminal is not reading; wait for room
+                continue;
+            }
+        }
         bool haveOutput = false;
         std::optional<TransferRequest> transfer;
         {
@@ -96,8 +123,18 @@ void FarEnd::run() {
                              [this] {
                                  std::lock_guard lock(mutex_);
                                  return stop_.load() || !session_.connected();
+                             },
+                             {},
+                             {},
+                             [this] {
+                                 std::lock_guard lock(mutex_);
+                                 session_.callEnded();
                              }};
-            const TransferOutcome outcome = runXmodem(master_, *transfer, options_, hooks);
+            if (telnet) {
+                hooks.fromLine = [this](const std::string& wire) { return telnet_.decode(wire); };
+                hooks.toLine = [this](const std::string& data) { return telnet_.encode(data); };
+            }
+            const TransferOutcome outcome = runXmodem(lineFd(), *transfer, options_, hooks);
             {
                 std::lock_guard lock(mutex_);
                 transfers_.push_back({transfer->direction, transfer->name, outcome});
@@ -121,7 +158,7 @@ void FarEnd::run() {
             std::string& out = session_.output();
             if (!out.empty()) {
                 const auto before = std::chrono::steady_clock::now(); // no reader sees a byte earlier
-                n = ::write(master_, out.data(), std::min<std::size_t>(out.size(), paced ? 1 : 4096));
+                n = lineWrite(out.data(), std::min<std::size_t>(out.size(), paced ? 1 : 4096));
                 if (n > 0) {
                     noteSent(out.data(), static_cast<std::size_t>(n), before);
                     out.erase(0, static_cast<std::size_t>(n));
@@ -141,8 +178,71 @@ void FarEnd::run() {
     }
 }
 
+bool FarEnd::haveCall() {
+    {
+        std::lock_guard lock(mutex_);
+        if (call_ >= 0 && !session_.connected()) {
+            // Hung up here (a dropped carrier), or by the terminal.
+            ::close(call_);
+            call_ = -1;
+            wire_.clear();
+        }
+        if (call_ >= 0)
+            return true;
+    }
+    pollfd p[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, 100) <= 0)
+        return false;
+    if (p[1].revents & POLLIN) {
+        char drain[16];
+        while (::read(wake_[0], drain, sizeof drain) > 0) {
+        }
+    }
+    const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    {
+        std::lock_guard lock(mutex_);
+        call_ = fd;
+        telnet_ = TelnetServer{};
+        wire_ = options_.telnet ? TelnetServer::greeting() : std::string();
+        session_.callAccepted(Session::Clock::now());
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool FarEnd::flushWire() {
+    while (!wire_.empty()) {
+        const ssize_t n = ::send(call_, wire_.data(), wire_.size(), MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                wire_.clear(); // the call is gone; reading will tell
+                return true;
+            }
+            return false;
+        }
+        wire_.erase(0, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+ssize_t FarEnd::lineWrite(const char* data, std::size_t n) {
+    if (!network())
+        return ::write(master_, data, n);
+    if (!flushWire()) {
+        errno = EAGAIN;
+        return -1;
+    }
+    wire_ = options_.telnet ? telnet_.encode(std::string(data, n)) : std::string(data, n);
+    flushWire(); // what does not fit now goes before anything else
+    return static_cast<ssize_t>(n);
+}
+
 void FarEnd::serviceInput(std::chrono::milliseconds wait, bool wantWrite) {
-    pollfd p[2] = {{master_, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wake_[0], POLLIN, 0}};
+    pollfd p[2] = {{lineFd(), static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wake_[0], POLLIN, 0}};
     const int r = ::poll(p, 2, static_cast<int>(wait.count()));
     if (r <= 0)
         return;
@@ -150,6 +250,10 @@ void FarEnd::serviceInput(std::chrono::milliseconds wait, bool wantWrite) {
         char drain[16];
         while (::read(wake_[0], drain, sizeof drain) > 0) {
         }
+    }
+    if (network() && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        networkInput();
+        return;
     }
     if (!(p[0].revents & POLLIN)) {
         if (p[0].revents & (POLLHUP | POLLERR))
@@ -160,12 +264,39 @@ void FarEnd::serviceInput(std::chrono::milliseconds wait, bool wantWrite) {
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0)
         return;
+    received(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+void FarEnd::networkInput() {
+    char buf[4096];
+    const ssize_t n = ::read(call_, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        {
+            std::lock_guard lock(mutex_);
+            session_.callEnded(); // the terminal hung up
+        }
+        changed_.notify_all();
+        return;
+    }
+    if (n < 0)
+        return;
+    const std::string wire(buf, static_cast<std::size_t>(n));
+    if (!options_.telnet) {
+        received(wire);
+        return;
+    }
+    const std::string data = telnet_.decode(wire);
+    wire_ += telnet_.encode({}); // the answers the terminal is owed
+    received(data);
+}
+
+void FarEnd::received(const std::string& bytes) {
     {
         std::lock_guard lock(mutex_);
         const auto now = Session::Clock::now();
-        noteReceived(buf, static_cast<std::size_t>(n));
-        for (ssize_t i = 0; i < n; ++i)
-            session_.receive(static_cast<unsigned char>(buf[i]), now);
+        noteReceived(bytes.data(), bytes.size());
+        for (const char c : bytes)
+            session_.receive(static_cast<unsigned char>(c), now);
     }
     changed_.notify_all();
 }

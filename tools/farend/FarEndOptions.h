@@ -18,6 +18,12 @@ enum class DialResult { Connect, Busy, NoDialtone, NoCarrier };
 // Everything a test or the demo can choose about the far end. The defaults are a well-behaved line
 // with no delays, so tests run quickly; the executable adds believable delays.
 struct FarEndOptions {
+    // Line. A TCP port makes the far end a host on the network instead of a modem on a pseudo-terminal: it
+    // listens on 127.0.0.1 (0 picks a free port, FarEnd::tcpPort() tells which), takes one call at a time, and
+    // each call starts where the modem's connect line would have left it. -1: the pseudo-terminal and the modem.
+    int tcpPort = -1;
+    bool telnet = true; // on TCP: speak telnet (echo, binary, suppress-go-ahead; 0xFF doubled); false: raw bytes
+
     // Modem.
     bool modemEcho = true;                    // command echo at power-on (E1); ATE0 / ATE1 change it
     std::string connectLine = "CONNECT 2400"; // without the line end

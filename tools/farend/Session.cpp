@@ -60,6 +60,10 @@ void Session::receive(unsigned char c, Clock::time_point now) {
             transfer_->early += static_cast<char>(c);
         break;
     default:
+        if (network()) {
+            onlineByte(c); // no modem listens for "+++" on a network call
+            break;
+        }
         // "+++" is held back until the guard time tells whether it was an escape or data.
         if (c == '+') {
             ++plusCount_;
@@ -223,7 +227,16 @@ void Session::dropCarrier() {
         return;
     hangUp();
     out_.clear(); // whatever was still on its way is lost with the carrier
-    say("\r\nNO CARRIER\r\n");
+    if (!network())
+        say("\r\nNO CARRIER\r\n"); // on TCP the connection closes instead
+}
+
+void Session::callAccepted(Clock::time_point now) {
+    hangUp();
+    out_.clear();
+    connected_ = true;
+    connectedAt_ = now;
+    phase_ = Phase::TerminalId;
 }
 
 // ---- Network and login ----

@@ -68,6 +68,9 @@ public:
     void transferFinished(TransferOutcome outcome);
 
     void dropCarrier();
+    // On TCP there is no modem: a call is accepted, or ends, with the connection.
+    void callAccepted(Clock::time_point now);
+    void callEnded() { hangUp(); }
     void setDialResult(DialResult result) { options_.dialResult = result; }
 
     Phase phase() const { return phase_; }
@@ -121,6 +124,7 @@ private:
     std::optional<std::string> existingFile(const std::string& name) const;
 
     void say(const std::string& text) { out_ += text; }
+    bool network() const { return options_.tcpPort >= 0; }
 
     FarEndOptions options_;
     DemoContent content_;

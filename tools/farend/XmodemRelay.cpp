@@ -145,10 +145,18 @@ TransferOutcome runXmodem(int lineFd, const TransferRequest& request, const FarE
         pollfd p[2] = {{lineFd, POLLIN, 0}, {fromChild.get(), POLLIN, 0}};
         if (::poll(p, 2, 20) <= 0)
             continue;
-        if (p[0].revents & POLLIN) {
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::read(lineFd, buf, sizeof buf);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                if (hooks.closed)
+                    hooks.closed();
+                stopped = true;
+                break;
+            }
             if (n > 0) {
-                const std::string bytes(buf, static_cast<std::size_t>(n));
+                std::string bytes(buf, static_cast<std::size_t>(n));
+                if (hooks.fromLine)
+                    bytes = hooks.fromLine(bytes);
                 hooks.received(bytes);
                 if (!fromTerminal(bytes))
                     break;
@@ -161,8 +169,10 @@ TransferOutcome runXmodem(int lineFd, const TransferRequest& request, const FarE
             if (n > 0) {
                 // An answer from the receiver means the terminal's next byte starts something new.
                 blockLeft = 0;
-                hooks.sent(std::string(buf, static_cast<std::size_t>(n)));
-                if (!writeAll(lineFd, buf, static_cast<std::size_t>(n), hooks))
+                const std::string data(buf, static_cast<std::size_t>(n));
+                hooks.sent(data);
+                const std::string wire = hooks.toLine ? hooks.toLine(data) : data;
+                if (!writeAll(lineFd, wire.data(), wire.size(), hooks))
                     break;
             }
         }

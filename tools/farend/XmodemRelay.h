@@ -12,6 +12,10 @@ struct RelayHooks {
     std::function<void(const std::string&)> received; // bytes that came from the terminal
     std::function<void(const std::string&)> sent;     // bytes that went to the terminal
     std::function<bool()> stopRequested;
+    // A line with its own coding (telnet): wire bytes to data and back; empty functions pass bytes unchanged.
+    std::function<std::string(const std::string&)> fromLine;
+    std::function<std::string(const std::string&)> toLine;
+    std::function<void()> closed; // the terminal hung up (a TCP call ended)
 };
 
 // Runs one XMODEM transfer with lrzsz (sx to send, rx to receive) in the files folder. The child talks

@@ -1,6 +1,7 @@
-// tarvu-farend: a simulated modem, packet network and online service on a pseudo-terminal, for
-// trying the terminal without a telephone line. Prints the device to open, then plays the far end
-// until SIGINT or SIGTERM, or until stdin closes (unless --pidfile is given, for running in the background).
+// tarvu-farend: a simulated modem, packet network and online service on a pseudo-terminal (or a telnet host
+// on a TCP port), for trying the terminal without a telephone line. Prints the device to open (or the address
+// to dial), then plays the far end until SIGINT or SIGTERM, or until stdin closes (unless --pidfile is given,
+// for running in the background).
 #include "DemoContent.h"
 #include "FarEnd.h"
 
@@ -28,6 +29,9 @@ void onSignal(int) {
 
 void usage(std::ostream& out) {
     out << "usage: tarvu-farend [options]\n"
+           "  --tcp PORT              listen on 127.0.0.1:PORT (0: a free port) as a telnet host, no modem;\n"
+           "                          prints 127.0.0.1:PORT instead of the device\n"
+           "  --raw                   with --tcp: plain bytes instead of telnet\n"
            "  --terminal-prompt       the network asks TERMINAL= instead of please log in:\n"
            "  --busy | --no-dialtone | --no-carrier   what dialling gives\n"
            "  --connect TEXT          the connect line (default CONNECT 2400)\n"
@@ -77,7 +81,15 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--terminal-prompt") {
+        if (a == "--tcp") {
+            options.tcpPort = toInt(value());
+            if (options.tcpPort > 65535) {
+                std::cerr << "tarvu-farend: not a port: " << options.tcpPort << "\n";
+                return 2;
+            }
+        } else if (a == "--raw") {
+            options.telnet = false;
+        } else if (a == "--terminal-prompt") {
             options.networkPrompt = NetworkPrompt::Terminal;
         } else if (a == "--busy") {
             options.dialResult = DialResult::Busy;
@@ -169,7 +181,10 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         FarEnd farEnd(options);
-        std::cout << farEnd.slavePath() << std::endl;
+        if (farEnd.tcpPort() >= 0)
+            std::cout << "127.0.0.1:" << farEnd.tcpPort() << std::endl;
+        else
+            std::cout << farEnd.slavePath() << std::endl;
         if (!pidfile.empty())
             std::ofstream(pidfile) << ::getpid() << "\n";
         std::ofstream transcriptFile;

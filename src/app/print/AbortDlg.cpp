@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "settings/DialogUnits.h"
+
 namespace tarvu {
 
 namespace {
@@ -33,7 +35,7 @@ AbortDlg::AbortDlg(QWidget* owner, const QString& currentFileName) : QDialog(own
     const QFontMetrics fm(font());
     setFixedSize(dialogUnits(fm, 0, 0, 250, 64).size());
     if (owner)
-        move(owner->mapToGlobal(dialogUnits(fm, 20, 20, 0, 0).topLeft()));
+        move(dialogOrigin(owner, dialogUnits(fm, 20, 20, 0, 0).topLeft()));
 
     centredText(this, QStringLiteral("Printing File"), dialogUnits(fm, 0, 8, 240, 8));
     fileName_ = centredText(this, currentFileName, dialogUnits(fm, 0, 18, 240, 8));

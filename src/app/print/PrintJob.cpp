@@ -9,13 +9,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "TextConversion.h"
 #include "print/AbortDlg.h"
+#include "print/PrintSpool.h"
 #include "print/PrinterChooser.h"
 
 namespace tarvu {
@@ -71,6 +74,11 @@ public:
             painter_.drawText(QPoint(run.x, baseline), latin1(run.text));
     }
 
+    // The header names the user's file, which is the system's text, not 8-bit pane text.
+    void drawHeader(const std::string& text) {
+        painter_.drawText(QPoint(PrintLayout::leftMargin, layout_.slotTop(1) + fm_.ascent()), fromLocalText(text));
+    }
+
 private:
     QPainter& painter_;
     const QFontMetrics& fm_;
@@ -85,6 +93,17 @@ PrintDateTime localPrintTime() {
 }
 
 std::vector<std::string> shownLines(QPlainTextEdit& pane) {
+    // A hidden pane gets no resize events: its document still wraps at the width the pane had when it was
+    // last shown, or not at all if it never was (TerminalView starts hidden, LogOn hides it). Let it take
+    // in its present size, as showing it would.
+    if (!pane.isVisible()) {
+        pane.ensurePolished();
+        // The pane's own resize places its viewport; the viewport's resize is the one that re-wraps the text.
+        QResizeEvent paneResize(pane.size(), QSize(-1, -1));
+        QCoreApplication::sendEvent(&pane, &paneResize);
+        QResizeEvent viewportResize(pane.viewport()->size(), QSize(-1, -1));
+        QCoreApplication::sendEvent(pane.viewport(), &viewportResize);
+    }
     // A pane that was resized since it last painted has thrown its line layouts away; lay every block out
     // again at the pane's current width so the lines are the ones it shows.
     auto* documentLayout = qobject_cast<QPlainTextDocumentLayout*>(pane.document()->documentLayout());
@@ -124,6 +143,8 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     QPrinter printer(QPrinter::HighResolution);
     if (!chooser.choosePrinter(printer))
         return PrintOutcome::Cancelled;
+    // One copy of every line: the copy count the dialog returns is not used.
+    printer.setCopyCount(1);
     // No printer to print on: without printers Qt falls back to PDF output, which needs a file.
     const bool noFile = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
     if (!printer.isValid() || noFile) {
@@ -134,8 +155,10 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     }
     printer.setDocName(QStringLiteral("PrntFile text"));
 
+    // Nothing reaches the file or the printer before the job is complete.
+    PrintSpool spool(printer);
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!spool.redirect() || !painter.begin(&printer)) {
         prompter.message(unableToStartText, std::nullopt, Icon::Error);
         return PrintOutcome::Failed;
     }
@@ -148,7 +171,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     const QFontMetrics fm(font, &printer);
 
     // Owned by the main window, which takes it along should it go away during the job.
-    const JobDialog abortDlg(new AbortDlg(mainWindow, latin1(currentFileName)));
+    const JobDialog abortDlg(new AbortDlg(mainWindow, fromLocalText(currentFileName)));
     const DisabledWindow disabled(mainWindow);
     // A dialog is a window of its own and stays usable while its owner is disabled.
     abortDlg->setEnabled(true);
@@ -171,7 +194,7 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
             }
             painter.setFont(font);
         }
-        page.drawSlot(1, printHeader(currentFileName, plan.number, started));
+        page.drawHeader(printHeader(currentFileName, plan.number, started));
         int slot = 3;
         for (std::size_t i = plan.firstLine; i < plan.firstLine + plan.lineCount; ++i) {
             page.drawSlot(slot++, cutPrintLine(lines[i]));
@@ -183,7 +206,13 @@ PrintOutcome runPrintJob(QWidget* mainWindow, QPlainTextEdit* pane, const std::s
     if (abandoned)
         printer.abort();
     painter.end();
-    return abandoned ? PrintOutcome::Aborted : PrintOutcome::Printed;
+    if (abandoned)
+        return PrintOutcome::Aborted; // the spool's file goes with it
+    if (!spool.commit()) {
+        prompter.message(spool.failureText(), std::nullopt, Icon::Error);
+        return PrintOutcome::Failed;
+    }
+    return PrintOutcome::Printed;
 }
 
 } // namespace tarvu

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <climits>
 
+#include <QFile>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <poll.h>
+#include <sys/stat.h>
 #endif
 
+#include "Timing.h"
 #include "serial/WorkerHost.h"
 
 namespace tarvu {
@@ -33,7 +38,21 @@ bool hungUp(QSerialPort& port) {
 
 } // namespace
 
-QtSerialPort::QtSerialPort(WorkerHost* host) : host_(host) {}
+QtSerialPort::QtSerialPort(WorkerHost* host, std::function<void()> onLost) : host_(host), onLost_(std::move(onLost)) {
+    nodeClock_.start();
+}
+
+QString QtSerialPort::systemLocation(const QString& device) {
+#ifdef Q_OS_UNIX
+    // As QSerialPort itself resolves a port name.
+    if (device.startsWith(QLatin1Char('/')) || device.startsWith(QLatin1String("./")) ||
+        device.startsWith(QLatin1String("../")))
+        return device;
+    return QStringLiteral("/dev/") + device;
+#else
+    return device;
+#endif
+}
 
 QtSerialPort::~QtSerialPort() {
     close();
@@ -43,6 +62,8 @@ bool QtSerialPort::open(const QString& device, const std::string& baudRate, cons
     close();
     timeouts_ = timeouts;
     gone_ = false;
+    location_ = systemLocation(device);
+    lastNodeCheck_ = nodeClock_.elapsed();
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device);
     if (!port_->open(QIODevice::ReadWrite)) {
@@ -76,21 +97,49 @@ bool QtSerialPort::isOpen() const {
     return port_ && port_->isOpen() && !gone_;
 }
 
+bool QtSerialPort::nodeStillThere() {
+#ifdef Q_OS_UNIX
+    const qint64 now = nodeClock_.elapsed();
+    if (now - lastNodeCheck_ < timing().deviceCheckMs)
+        return true;
+    lastNodeCheck_ = now;
+    struct stat byHandle {};
+    struct stat byPath {};
+    if (::fstat(static_cast<int>(port_->handle()), &byHandle) != 0)
+        return false;
+    if (::stat(QFile::encodeName(location_).constData(), &byPath) != 0)
+        return errno != ENOENT && errno != ENOTDIR; // only a missing node says the device is gone
+    // A node made anew (the adapter plugged in again) is another device than the one that is open.
+    return byPath.st_dev == byHandle.st_dev && byPath.st_ino == byHandle.st_ino;
+#else
+    return true;
+#endif
+}
+
 bool QtSerialPort::stillUsable() {
     const QSerialPort::SerialPortError error = port_->error();
-    const bool lost = error == QSerialPort::ResourceError || (error != QSerialPort::TimeoutError && hungUp(*port_));
+    const bool lost = error == QSerialPort::ResourceError || (error != QSerialPort::TimeoutError && hungUp(*port_)) ||
+                      !nodeStillThere();
     if (!lost) {
         port_->clearError();
         return true;
     }
-    // The device went away (unplugged adapter, closed far end): carry on offline.
+    reportLost();
+    return false;
+}
+
+void QtSerialPort::reportLost() {
+    // The device went away (unplugged adapter, closed far end): closed, so that nothing reads the dead
+    // descriptor again, and the program carries on offline.
     gone_ = true;
-    const std::string name = port_->portName().toStdString();
     port_->close();
     if (host_)
-        host_->showMessage("The comm port " + name + " is no longer available.\r\nThe program carries on offline.",
+        host_->showMessage("The comm port " + QFile::encodeName(location_).toStdString() +
+                               " is no longer available.\r\nThe program carries on offline.\r\n"
+                               "Plug it in again and press LogOn to use it.",
                            "ERROR", Icon::Error);
-    return false;
+    if (onLost_)
+        onLost_();
 }
 
 std::size_t QtSerialPort::read(std::uint8_t* buffer, std::size_t n) {

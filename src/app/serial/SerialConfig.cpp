@@ -12,6 +12,7 @@ SerialConfig serialConfigFromSettings(const SettingsRecord& settings) {
     config.baudRate = settings.baudRate;
     config.timeouts = settings.timeoutRecord();
     config.initialisationLine = settings.initialisationLine();
+    config.builtInModem = settings.usesBuiltInModem();
     return config;
 }
 

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <functional>
 
 #include "QtSerialPort.h"
+#include "TcpModemPort.h"
 #include "serial/LinkState.h"
 #include "serial/SerialWorker.h"
 #include "serial/WorkerHost.h"
@@ -44,16 +46,33 @@ void SerialThread::pause(int ms) {
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
 }
 
+bool SerialThread::openSerial(QtSerialPort& port) {
+    if (port.open(config_.device, config_.baudRate, config_.timeouts))
+        return true;
+    host_.showMessage("Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
+                      config_.deviceTitle, Icon::Error);
+    return false;
+}
+
+// The one place that decides what the worker talks through, at start and again for LogOn; it runs in the
+// worker thread, which owns the port. The built-in modem is always there to talk to, so only a serial port
+// is ever opened again.
 void SerialThread::run() {
-    QtSerialPort port(&host_);
-    if (!port.open(config_.device, config_.baudRate, config_.timeouts))
-        host_.showMessage(
-            "Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
-            config_.deviceTitle, Icon::Error);
-    SerialWorker worker(port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    std::unique_ptr<Port> port;
+    std::function<bool()> reopen;
+    if (config_.builtInModem) {
+        port = std::make_unique<TcpModemPort>(config_.baudRate, config_.timeouts);
+    } else {
+        auto serial = std::make_unique<QtSerialPort>(&host_, [this] { emit portLost(); });
+        openSerial(*serial);
+        reopen = [this, raw = serial.get()] { return openSerial(*raw); };
+        port = std::move(serial);
+    }
+    SerialWorker worker(*port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    worker.setReopener(std::move(reopen));
     worker.start();
     worker.run();
-    port.close();
+    port.reset(); // closed in this thread, after the loop has ended
 }
 
 } // namespace tarvu

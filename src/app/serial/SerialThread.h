@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <QThread>
+#include <memory>
 #include <string>
 
 #include "serial/Port.h"
 
 namespace tarvu {
 
+class QtSerialPort;
 class TransferSteps;
 class WorkerHost;
 struct LinkState;
@@ -20,13 +22,15 @@ struct SerialConfig {
     std::string baudRate = "2400";
     TimeoutRecord timeouts;
     std::string initialisationLine = "ATE1\r\n";
+    bool builtInModem = false; // ComPort "tcp": the modem that dials over TCP instead of the device
 };
 
 // Derives the worker's configuration from the settings read at start.
 SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 
 // The serial worker thread. It opens the port inside itself (a box tells the user if that fails and the
-// program goes on offline), queues the modem initialisation line and runs the worker's loop until stop().
+// program goes on offline), or makes the built-in modem, queues the modem initialisation line and runs the worker's
+// loop until stop(). LogOn has the worker open a serial port again the same way when it was lost or never opened.
 class SerialThread : public QThread {
     Q_OBJECT
 public:
@@ -38,11 +42,17 @@ public:
     // On the user-interface thread, requests the worker is waiting for are still served meanwhile.
     void stop();
 
+signals:
+    // The device went away and the user has been told; emitted on the worker thread.
+    void portLost();
+
 protected:
     void run() override;
 
 private:
     void pause(int ms);
+    // Opens the serial port, at start and again for LogOn; a failure is reported.
+    bool openSerial(QtSerialPort& port);
 
     SerialConfig config_;
     LinkState& link_;

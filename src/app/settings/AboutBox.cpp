@@ -75,7 +75,7 @@ AboutBox::AboutBox(QWidget* parent)
     setFont(dialogFont());
     setFixedSize(units_.x(124), units_.y(59));
     if (parent)
-        move(parent->mapToGlobal(QPoint(units_.x(12), units_.y(6))));
+        move(dialogOrigin(parent, QPoint(units_.x(12), units_.y(6))));
 
     // The frames are made first so that they lie beneath what they surround.
     blackFrame(this, 301, units_.rect(6, 6, 112, 49));
@@ -87,6 +87,7 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
+    icon->setAccessibleName(QStringLiteral("Tarvu icon: a modem under a lightning bolt"));
     icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
     icon->setGeometry(units_.x(29), units_.y(24), kIconSize, kIconSize);
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "settings/Settings.h"
+#include "settings/SettingsLocation.h"
 
 namespace tarvu {
 
@@ -60,6 +61,21 @@ constexpr LabelSpec kLabels[] = {
     {"8", 172, 204, 8, 7, 1031},
 };
 
+// What a screen reader calls each field: its label, made whole where the label is a bare digit or is
+// shared by a face and its size.
+constexpr struct {
+    int id;
+    const char* name;
+} kFieldNames[] = {
+    {1000, "ComPort"},     {1001, "InitString"},    {1002, "BaudRate"},   {1003, "ConnectString"},
+    {1007, "PhoneNumber"}, {1008, "TerminalType"},  {1009, "DelphiName"}, {1010, "PassWord"},
+    {1011, "ReadTimeOut"}, {1012, "WriteTimeOut"},  {1013, "WindowX"},    {1014, "WindowY"},
+    {1015, "WindowW"},     {1016, "WindowH"},       {1017, "Personal 1"}, {1018, "Personal 2"},
+    {1019, "Personal 3"},  {1020, "Personal 4"},    {1021, "Personal 5"}, {1029, "Personal 6"},
+    {1030, "Personal 7"},  {1031, "Personal 8"},    {1022, "MainFont"},   {1026, "MainFont size"},
+    {1023, "EditFont"},    {1027, "EditFont size"}, {1024, "MenuFont"},   {1028, "MenuFont size"},
+};
+
 void tag(QWidget* widget, const QString& prefix, int id) {
     widget->setProperty("controlId", id);
     widget->setObjectName(prefix + QString::number(id));
@@ -81,9 +97,9 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
     setWindowTitle(QStringLiteral("Tarvu Configuration"));
     setFont(dialogFont());
     setFixedSize(units_.x(255), units_.y(224));
-    // The template places the dialog at the top left of its owner.
+    // The template places the dialog at the top left of its owner's client area.
     if (parent)
-        move(parent->mapToGlobal(QPoint(0, 0)));
+        move(dialogOrigin(parent, QPoint(0, 0)));
 
     // Labels first, so that they lie beneath the fields they stand beside.
     for (const LabelSpec& spec : kLabels) {
@@ -127,6 +143,8 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
         edit->setCursorPosition(0);
         controls_.insert(spec.id, edit);
     }
+    for (const auto& field : kFieldNames)
+        controls_.value(field.id)->setAccessibleName(QString::fromLatin1(field.name));
 
     // Tab order as the template lists the controls: 1, 2, 1000-1003, 1004, 1005, 1007-1021,
     // 1022-1024, 1029-1031, 1026-1028.
@@ -152,15 +170,19 @@ QLineEdit* ConfigDlg::field(int id) const {
 }
 
 void ConfigDlg::save() {
+    // configurationWrites cuts each text to what its field keeps.
     auto fieldText = [this](int id) -> std::string {
         const QLineEdit* edit = field(id);
-        return edit ? edit->text().left(static_cast<qsizetype>(kConfigFieldKept)).toLatin1().toStdString()
-                    : std::string();
+        return edit ? edit->text().toLatin1().toStdString() : std::string();
     };
     auto* bufferBox = qobject_cast<QCheckBox*>(control(kBufferTextBoxId));
     auto* menusBox = qobject_cast<QCheckBox*>(control(kShowMenusBoxId));
     const auto writes = configurationWrites(fieldText, bufferBox->isChecked(), menusBox->isChecked());
 
+    if (const std::string refusal = settingsWriteRefusal(file_.path()); !refusal.empty()) {
+        prompter_.message(refusal, std::string(kConfigBoxTitle), Icon::Error, Buttons::Ok);
+        return;
+    }
     // All keys go in one replacement of the file, so a failed save leaves the old settings whole.
     if (!file_.writeStrings(section_, writes)) {
         // Saying the changes are saved when they are not would mislead; the dialog stays open so

@@ -1,6 +1,7 @@
 #include "settings/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QMainWindow>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,13 @@ DialogUnits::DialogUnits(const QFont& font) {
     const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = qMax(1, (width / 26 + 1) / 2); // the average over 52 letters, rounded
     baseY_ = qMax(1, metrics.height());
+}
+
+QPoint dialogOrigin(QWidget* owner, QPoint offset) {
+    QWidget* client = owner;
+    if (auto* window = qobject_cast<QMainWindow*>(owner); window && window->centralWidget())
+        client = window->centralWidget();
+    return client ? client->mapToGlobal(offset) : offset;
 }
 
 int DialogUnits::mulDiv(int a, int b, int c) {

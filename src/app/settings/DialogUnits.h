@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QRect>
+
+class QWidget;
 
 namespace tarvu {
 
@@ -26,5 +29,9 @@ private:
     int baseX_;
     int baseY_;
 };
+
+// The screen point at `offset` from the top left of the owner's client area, where a dialog template's
+// position is measured from: in the main window that is below the menu bar, not the window's own top.
+QPoint dialogOrigin(QWidget* owner, QPoint offset);
 
 } // namespace tarvu

@@ -10,6 +10,9 @@ class HelpWindow : public QTextBrowser {
 
 public:
     explicit HelpWindow(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override; // Escape closes it
 };
 
 // Opens the help window, or brings it to the front when it is already open. Returns it.

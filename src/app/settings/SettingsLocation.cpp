@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QStandardPaths>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -48,6 +50,27 @@ ProfileFile openSettingsFile() {
 #endif
 }
 
+std::string settingsWriteRefusal(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    for (const std::filesystem::path& place : {file, folder}) {
+        if (place.empty())
+            continue;
+        const char* what = place == file ? "The settings file " : "The settings folder ";
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(place, ec))) {
+            const std::filesystem::path target = std::filesystem::read_symlink(place, ec);
+            return what + place.string() + "\r\nis a symbolic link to " + target.string() +
+                   ".\r\nTarvu does not write your password through it.";
+        }
+#ifdef Q_OS_UNIX
+        struct stat info {};
+        if (::lstat(place.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+            return what + place.string() + "\r\nbelongs to another user.\r\nTarvu does not write your password there.";
+#endif
+    }
+    return {};
+}
+
 std::string currentUserSection() {
     std::string name;
 #ifdef Q_OS_WIN
@@ -65,15 +88,30 @@ std::string currentUserSection() {
     return name;
 }
 
-QFont makePaneFont(const std::string& name, int pixelHeight) {
+QFont makePaneFont(const std::string& name, int cellHeight, FontPitch pitch) {
     QFont font;
     font.setFamily(QString::fromLatin1(name));
+    if (pitch == FontPitch::Fixed)
+        font.setStyleHint(QFont::TypeWriter);
     // Absurd heights from a hand-edited file are held to something the rasteriser can draw.
     constexpr int kLargest = 1000;
-    if (pixelHeight < 0)
-        pixelHeight = -pixelHeight;
-    if (pixelHeight > 0)
-        font.setPixelSize(qMin(pixelHeight, kLargest));
+    if (cellHeight < 0)
+        cellHeight = -cellHeight;
+    if (cellHeight == 0)
+        return font;
+    cellHeight = qMin(cellHeight, kLargest);
+    // A pixel size is the em height; the cell (ascent and descent) is taller. Start from the size that
+    // would give the cell in proportion, then step to the largest size whose cell still fits.
+    const auto cellOf = [&font](int pixelSize) {
+        font.setPixelSize(pixelSize);
+        return QFontMetrics(font).height();
+    };
+    int size = qMax(1, cellHeight * cellHeight / qMax(1, cellOf(cellHeight)));
+    while (size > 1 && cellOf(size) > cellHeight)
+        --size;
+    while (size < kLargest && cellOf(size + 1) <= cellHeight)
+        ++size;
+    font.setPixelSize(size);
     return font;
 }
 

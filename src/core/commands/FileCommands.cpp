@@ -72,7 +72,7 @@ void FileCommands::chooseKind() {
 }
 
 std::string FileCommands::paneText() const {
-    return viewState_.mode == ViewMode::Editor ? views_.editorText() : views_.terminalText();
+    return viewState_.mode == ViewMode::Editor ? views_.editorFileText() : views_.terminalFileText();
 }
 
 void FileCommands::open() {
@@ -85,8 +85,13 @@ void FileCommands::open() {
     }
     const fs::path name = files_.record.currentFileName;
     std::error_code ec;
-    if (fs::is_directory(name, ec))
-        return; // cannot be opened as a file: nothing is read, the pane keeps its text
+    const fs::file_status status = fs::status(name, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        // A FIFO would hold the window until someone writes to it, a device might never end: refuse.
+        prompter_.message("Cannot open " + files_.record.currentFileName + ":\r\nit is not a regular file.",
+                          std::string("ERROR"), Icon::Warning);
+        return;
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in)
         return;
@@ -111,9 +116,9 @@ void FileCommands::open() {
     in.close();
     cutAtNul(text);
     if (viewState_.mode == ViewMode::Editor)
-        views_.setEditorText(text);
+        views_.setEditorFileText(text);
     else
-        views_.setTerminalText(text);
+        views_.setTerminalFileText(text);
     if (got < size)
         prompter_.message("Error reading " + files_.record.currentFileName + ".", std::nullopt, Icon::Warning);
     views_.focusMain();
@@ -165,8 +170,11 @@ std::vector<fs::path> FileCommands::searchMessages() const {
     if (ec)
         return found;
     for (fs::directory_iterator it(here, ec), end; !ec && it != end; it.increment(ec)) {
+        // No folder, FIFO or device: reading a FIFO named *.msg would hold the window until someone wrote
+        // to it. A name that cannot be looked at stays, so that its open fails and is reported.
         std::error_code typeError;
-        if (isMessageName(it->path().filename().string()) && !it->is_directory(typeError))
+        const fs::file_status status = it->status(typeError);
+        if (isMessageName(it->path().filename().string()) && (!fs::exists(status) || fs::is_regular_file(status)))
             found.push_back(it->path());
     }
     // Directory order is arbitrary here; users expect (and the old file system gave) name order.
@@ -183,6 +191,12 @@ bool FileCommands::sendAllRunning() const {
 }
 
 void FileCommands::sendAllMessages() {
+    // A message still waiting to be typed or being typed owns the slot: the typist empties it when done,
+    // which would silently throw away the first message loaded now.
+    if (link_.typingMode.load()) {
+        prompter_.message("I am already sending a message!", std::string("Hey, Wait a Minute!"), Icon::Error);
+        return;
+    }
     // One search, one run: a second Send All while messages are still being typed would send them twice.
     if (sendAllRunning())
         return;

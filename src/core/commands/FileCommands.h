@@ -32,6 +32,7 @@ public:
     void open();
     void save();
     void deleteFile();
+    // Refused, with a box, while a message is pending or being typed (TypingMode set).
     void sendAllMessages();
     void nextMessage();
     void deleteAllMessages();

@@ -102,6 +102,7 @@ void HostCommands::logOn() {
         views_.setMenuListVisible(true);
         dialogue_.loginInProgress = true;
         views_.menuListAdd("Dialing ...");
+        link_.reopenRequest = true; // before the text: the worker looks for it when it takes the text
         queue("ATDT " + settings_.phoneNumber + "\r\n");
     } else {
         prompter_.message(

@@ -37,7 +37,8 @@ bool replaceFileContents(const fs::path& target, const std::string& bytes) {
             dest = resolved;
     }
     const fs::file_status old = fs::status(dest, ec);
-    if (fs::is_directory(old))
+    // A folder cannot be replaced, and a FIFO or device put in the way is nothing to rename a file over.
+    if (fs::exists(old) && !fs::is_regular_file(old))
         return false;
     // A read-only file stays as it is, as an in-place write would have been refused.
     if (fs::exists(old) && (old.permissions() & fs::perms::owner_write) == fs::perms::none)

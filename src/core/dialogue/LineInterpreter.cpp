@@ -17,6 +17,16 @@ void LineInterpreter::restoreWelcomeLines() {
     views_.menuListInsert(0, "Welcome to Tarvu...");
 }
 
+void LineInterpreter::lineLost() {
+    dialogue_.loggedIn = false;
+    dialogue_.loginInProgress = false;
+    dialogue_.atMainMenu = false;
+    link_.menuCapture = false;
+    link_.tailTrim = 0;
+    link_.hangUpPending = 0;
+    restoreWelcomeLines();
+}
+
 void LineInterpreter::showStatus(const std::string& text) {
     views_.menuListClear();
     views_.menuListInsert(0, text);

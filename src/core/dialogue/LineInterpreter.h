@@ -29,6 +29,10 @@ public:
     // Empties MenuList and puts the three welcome lines in it (also used at start-up).
     void restoreWelcomeLines();
 
+    // The serial device went away (the user has been told): as after a lost carrier, the program is
+    // logged off, and nothing half-done (a login, a menu capture, a hang-up) waits for the next call.
+    void lineLost();
+
 private:
     void showStatus(const std::string& text); // MenuList emptied, then this one line
     void handleMenus(std::string& line, const std::string& tail);

@@ -29,4 +29,10 @@ std::string StatusClock::tick(const DialogueState& dialogue, int hour, int minut
     return text;
 }
 
+std::string StatusClock::description(const DialogueState& dialogue, const std::string& caption) const {
+    if (!dialogue.loggedIn)
+        return "time of day " + caption;
+    return "connected " + std::to_string(minutes_) + (minutes_ == 1 ? " minute" : " minutes");
+}
+
 } // namespace tarvu

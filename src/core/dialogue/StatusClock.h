@@ -16,6 +16,11 @@ public:
     // starts when the login automation ends; they are not reset at logoff.
     std::string tick(const DialogueState& dialogue, int hour, int minute);
 
+    // The clock in words for a screen reader, given the caption the last tick returned: "connected 12
+    // minutes" while logged in, else "time of day 9:05A". Whole minutes only, so that it changes at most
+    // once a minute: a reader that speaks every change of the focused button is not flooded.
+    std::string description(const DialogueState& dialogue, const std::string& caption) const;
+
     int minutes() const { return minutes_; }
     int seconds() const { return seconds_; }
 

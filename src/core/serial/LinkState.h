@@ -56,6 +56,10 @@ struct LinkState {
     std::atomic<int> tailTrim{0};
     std::atomic<int> hangUpPending{0};
 
+    // Set by LogOn before it queues the dial command: the worker opens the port again first if it
+    // was lost or never opened (the adapter is plugged in again).
+    std::atomic<bool> reopenRequest{false};
+
     // Cleared when the program closes so that the worker ends before the port is closed.
     std::atomic<bool> keepRunning{true};
 };

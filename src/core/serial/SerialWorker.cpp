@@ -16,7 +16,10 @@ SerialWorker::SerialWorker(Port& port, LinkState& link, WorkerHost& host, Transf
       sleep_(std::move(sleep)), builder_(link, host), typist_(port, link, host, builder_.lineLength()) {}
 
 void SerialWorker::start() {
-    link_.outgoing.queue(initialisationLine_);
+    // A closed port would only lose it, and a LogOn queued meanwhile must not be replaced by it: the
+    // port's reopening greets the modem itself.
+    if (port_.isOpen())
+        link_.outgoing.queue(initialisationLine_);
 }
 
 void SerialWorker::runPass() {
@@ -41,7 +44,10 @@ void SerialWorker::runPass() {
         // Without a port a read fails at once; pause instead so that the loop does not spin.
         if (!open && sleep_)
             sleep_(timing().failedPortPauseMs);
-        if (!link_.outgoing.empty()) {
+        // LogOn set the request before it queued its text, so seeing the text means seeing the request.
+        if (!link_.outgoing.empty() && link_.reopenRequest.exchange(false) && !port_.isOpen() && reopen_ && reopen_()) {
+            port_.write(reinterpret_cast<const std::uint8_t*>(initialisationLine_.data()), initialisationLine_.size());
+        } else if (!link_.outgoing.empty()) {
             if (link_.typingMode.load())
                 typist_.type();
             else

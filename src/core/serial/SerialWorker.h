@@ -28,8 +28,16 @@ public:
                  std::string initialisationLine, Sleeper sleep);
 
     // Queues the modem initialisation line; called once the port has been opened, whether or not that
-    // succeeded (a closed port then loses it).
+    // succeeded (a port that could not be opened gets it when it is opened again).
     void start();
+
+    // Opens the port again, the way start-up opened it (reporting a failure itself); true if it is
+    // open now.
+    using Reopener = std::function<bool()>;
+    // When LogOn asks for it and the port is not open, the worker reopens it before it takes the
+    // queued text, writes the initialisation line, and leaves the text for the first quiet read, so
+    // the modem has answered before it is dialled. Without a reopener the request is dropped.
+    void setReopener(Reopener reopen) { reopen_ = std::move(reopen); }
 
     // One pass of the loop.
     void runPass();
@@ -48,6 +56,7 @@ private:
     TransferSteps* transfers_;
     std::string initialisationLine_;
     Sleeper sleep_;
+    Reopener reopen_;
     LineBuilder builder_;
     MessageTypist typist_;
 };

@@ -78,7 +78,10 @@ Parsed parse(const std::string& text) {
         return result;
     result.kind = Kind::Key;
     result.name = trimmed(text, start, eq);
-    result.value = trimmed(text, eq + 1, text.size());
+    // A carriage return left by a CR CR LF line end (or any stray one) ends the value: a device name or
+    // a box title with a line break in it helps nobody.
+    const std::size_t cr = text.find('\r', eq + 1);
+    result.value = trimmed(text, eq + 1, cr == std::string::npos ? text.size() : cr);
     return result;
 }
 
@@ -112,24 +115,26 @@ std::optional<std::string> readAll(const fs::path& path) {
     return content;
 }
 
-std::optional<std::string> findValue(const fs::path& path, const std::string& section, const std::string& key) {
+// The keys of the first section of that name, in file order.
+std::vector<std::pair<std::string, std::string>> sectionEntries(const fs::path& path, const std::string& section) {
+    std::vector<std::pair<std::string, std::string>> entries;
     std::optional<std::string> content = readAll(path);
     if (!content)
-        return std::nullopt;
+        return entries;
     bool inSection = false;
     bool sectionSeen = false;
     for (const Line& line : splitLines(*content)) {
         Parsed parsed = parse(line.text);
         if (parsed.kind == Kind::Section) {
             if (sectionSeen && inSection)
-                return std::nullopt; // only the first section of that name counts
+                break; // only the first section of that name counts
             inSection = sameName(parsed.name, section);
             sectionSeen = sectionSeen || inSection;
-        } else if (inSection && parsed.kind == Kind::Key && sameName(parsed.name, key)) {
-            return parsed.value;
+        } else if (inSection && parsed.kind == Kind::Key) {
+            entries.emplace_back(std::move(parsed.name), std::move(parsed.value));
         }
     }
-    return std::nullopt;
+    return entries;
 }
 
 std::string cutTo(const std::string& text, std::size_t capacity) {
@@ -265,15 +270,36 @@ std::int32_t profileTextToInt(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string ProfileFile::readString(const std::string& section, const std::string& key, const std::string& def,
-                                    std::size_t capacity) const {
-    std::optional<std::string> value = findValue(path_, section, key);
+const std::string* ProfileSection::find(const std::string& key) const {
+    for (const auto& [name, value] : entries_)
+        if (sameName(name, key))
+            return &value; // the first line of the key counts
+    return nullptr;
+}
+
+std::string ProfileSection::readString(const std::string& key, const std::string& def, std::size_t capacity) const {
+    const std::string* value = find(key);
     return cutTo(value ? *value : def, capacity);
 }
 
-std::int32_t ProfileFile::readInt(const std::string& section, const std::string& key, std::int32_t def) const {
-    std::optional<std::string> value = findValue(path_, section, key);
+std::int32_t ProfileSection::readInt(const std::string& key, std::int32_t def) const {
+    const std::string* value = find(key);
     return value ? profileTextToInt(*value) : def;
+}
+
+ProfileSection ProfileFile::readSection(const std::string& section) const {
+    ProfileSection result;
+    result.entries_ = sectionEntries(path_, section);
+    return result;
+}
+
+std::string ProfileFile::readString(const std::string& section, const std::string& key, const std::string& def,
+                                    std::size_t capacity) const {
+    return readSection(section).readString(key, def, capacity);
+}
+
+std::int32_t ProfileFile::readInt(const std::string& section, const std::string& key, std::int32_t def) const {
+    return readSection(section).readInt(key, def);
 }
 
 bool ProfileFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
@@ -289,13 +315,12 @@ bool ProfileFile::writeStrings(const std::string& section,
             return false;
 
     std::error_code ec;
-    // Write through a link to the file it names, so that a linked settings file stays linked.
-    fs::path target = path_;
-    if (fs::is_symlink(fs::symlink_status(path_, ec)) && fs::exists(path_, ec)) {
-        target = fs::canonical(path_, ec);
-        if (ec)
-            return false;
-    }
+    // A link would carry the password to wherever it points, perhaps a file someone else can read.
+    const fs::path target = path_;
+    if (fs::is_symlink(fs::symlink_status(target, ec)))
+        return false;
+    if (const fs::path folder = target.parent_path(); !folder.empty() && fs::is_symlink(fs::symlink_status(folder, ec)))
+        return false;
 
     std::string content;
     fs::perms mode = fs::perms::owner_read | fs::perms::owner_write;

@@ -2,19 +2,31 @@
 
 namespace tarvu {
 
+bool isDevicePath(const std::string& comPort) {
+    return comPort.find_first_of("/\\") != std::string::npos;
+}
+
+std::size_t configFieldKept(const std::string& key, const std::string& text) {
+    return key == "ComPort" && isDevicePath(text) ? kDevicePathKept : kConfigFieldKept;
+}
+
 SettingsRecord loadSettings(const ProfileFile& file, const std::string& section) {
     const SettingsRecord defaults;
     SettingsRecord r;
+    // One pass over the file for all keys: a large file must not be read again for each of them.
+    const ProfileSection values = file.readSection(section);
     auto text = [&](const char* key, const std::string& def, std::size_t kept) {
-        return file.readString(section, key, def, kept + 1);
+        return values.readString(key, def, kept + 1);
     };
-    auto number = [&](const char* key, std::int32_t def) { return file.readInt(section, key, def); };
+    auto number = [&](const char* key, std::int32_t def) { return values.readInt(key, def); };
 
-    r.comPort = text("ComPort", defaults.comPort, kComPortKept);
+    r.comPort = text("ComPort", defaults.comPort, kDevicePathKept);
+    if (!isDevicePath(r.comPort) && r.comPort.size() > kComPortKept)
+        r.comPort.resize(kComPortKept);
     r.initString = text("InitString", defaults.initString, kInitStringKept);
     r.connectString = text("ConnectString", defaults.connectString, kConnectStringKept);
     r.baudRate = text("BaudRate", defaults.baudRate, kBaudRateKept);
-    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, kTextKept);
+    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, kPhoneNumberKept);
     r.termType = text("TermType", defaults.termType, kTextKept);
     r.delphiName = text("DelphiName", defaults.delphiName, kTextKept);
     r.passWord = text("PassWord", defaults.passWord, kTextKept);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -11,13 +12,27 @@
 
 namespace tarvu {
 
-// Longest texts kept from the file. The device name "Com%s:" and the expected connect line
-// (connect string, CR, LF) have room for 31 characters, hence 27 and 29.
+// Longest texts kept from the file. A port number (or any ComPort that is no path) keeps the old
+// bound of 27, so that "Com%s:" fits in 31 characters.
 inline constexpr std::size_t kComPortKept = 27;
 inline constexpr std::size_t kInitStringKept = 39;
-inline constexpr std::size_t kConnectStringKept = 29;
+// A modem's connect line ("CONNECT 115200/V42BIS/LAPM/ARQ" and longer): as much as the dialog saves.
+inline constexpr std::size_t kConnectStringKept = 79;
 inline constexpr std::size_t kBaudRateKept = 7;
+// As much as the configuration dialog writes: with the built-in modem the phone number is a host name and
+// port, and a cut one would dial another host without a word.
+inline constexpr std::size_t kPhoneNumberKept = 79;
 inline constexpr std::size_t kTextKept = 31;
+// The platform's path limit less the terminator. Stable device names such as
+// /dev/serial/by-id/usb-... are far longer than 27 characters; cut, they name no device.
+#ifdef _WIN32
+inline constexpr std::size_t kDevicePathKept = 259;
+#else
+inline constexpr std::size_t kDevicePathKept = 4095;
+#endif
+
+// A ComPort value holding a path separator names a device by its path.
+bool isDevicePath(const std::string& comPort);
 
 // Every key of the section, in the order start-up reads them, with the defaults of SettingsRecord
 // for missing keys, texts cut to their kept lengths; BufferText and ShowMenus last.
@@ -33,14 +48,16 @@ const std::array<ConfigField, kConfigFieldCount>& configFields();
 
 inline constexpr int kBufferTextBoxId = 1004;
 inline constexpr int kShowMenusBoxId = 1005;
-// The dialog reads at most this many characters from a field.
+// The dialog reads at most this many characters from a field; a device path in ComPort, up to the
+// path limit.
 inline constexpr std::size_t kConfigFieldKept = 79;
+std::size_t configFieldKept(const std::string& key, const std::string& text);
 
 // The text a field starts with: the record's value for the key, integers as signed decimals.
 // Empty for a key that is not one of the fields.
 std::string configFieldText(const SettingsRecord& record, const std::string& key);
 
-// The 30 writes of OK, in order: the 28 fields as typed (each cut to 79 characters; fieldText
+// The 30 writes of OK, in order: the 28 fields as typed (each cut to configFieldKept; fieldText
 // gives the text of a control id), then BufferText and ShowMenus as "1" or "0".
 template <typename FieldText>
 std::vector<std::pair<std::string, std::string>> configurationWrites(FieldText&& fieldText, bool bufferText,
@@ -49,8 +66,7 @@ std::vector<std::pair<std::string, std::string>> configurationWrites(FieldText&&
     writes.reserve(kConfigFieldCount + 2);
     for (const ConfigField& field : configFields()) {
         std::string text = fieldText(field.controlId);
-        if (text.size() > kConfigFieldKept)
-            text.resize(kConfigFieldKept);
+        text.resize(std::min(text.size(), configFieldKept(field.key, text)));
         writes.emplace_back(field.key, std::move(text));
     }
     writes.emplace_back("BufferText", bufferText ? "1" : "0");

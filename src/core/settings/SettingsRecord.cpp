@@ -1,5 +1,7 @@
 #include "SettingsRecord.h"
 
+#include "SettingLimits.h"
+
 namespace tarvu {
 
 namespace {
@@ -15,6 +17,14 @@ std::string SettingsRecord::deviceName() const {
     return "Com" + comPort + ":";
 }
 
+bool SettingsRecord::usesBuiltInModem() const {
+    std::string word = comPort;
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return word == "tcp";
+}
+
 std::string SettingsRecord::initialisationLine() const {
     return initString + "\r\n";
 }
@@ -26,7 +36,7 @@ std::string SettingsRecord::expectedConnectLine() const {
 TimeoutRecord SettingsRecord::timeoutRecord() const {
     TimeoutRecord record;
     record.readInterval = 0xFFFFFFFFu;
-    record.readMultiplier = multiplier(readTimeout);
+    record.readMultiplier = heldReadTimeout(readTimeout);
     record.readConstant = 0;
     record.writeMultiplier = multiplier(writeTimeout);
     record.writeConstant = 0;

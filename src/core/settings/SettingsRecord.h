@@ -11,11 +11,11 @@ namespace tarvu {
 // The settings as read at start, one field per key, each text cut to the length the program keeps,
 // plus the values derived from them. Read-only after start.
 struct SettingsRecord {
-    std::string comPort = "1";                  // kept 27: the device name must fit in 31
+    std::string comPort = "1";                  // kept 27, or a device path up to the path limit
     std::string initString = "ATE1";            // kept 39
-    std::string connectString = "CONNECT 2400"; // kept 29: the expected connect line must fit in 31
+    std::string connectString = "CONNECT 2400"; // kept 79: a modem's full connect line
     std::string baudRate = "2400";              // kept 7
-    std::string phoneNumber;                    // kept 31
+    std::string phoneNumber;                    // kept 79: a host name and port must not be cut
     std::string termType = "o";                 // kept 31
     std::string delphiName;                     // kept 31
     std::string passWord;                       // kept 31
@@ -39,9 +39,10 @@ struct SettingsRecord {
 
     // Derived at start.
     std::string deviceName() const;             // "Com%s:" with comPort, as shown in boxes
+    bool usesBuiltInModem() const;              // ComPort "tcp": the built-in modem that dials over TCP
     std::string initialisationLine() const;     // initString + "\r\n"
     std::string expectedConnectLine() const;    // connectString + "\r\n"
-    TimeoutRecord timeoutRecord() const;        // MAXDWORD, readTimeout, 0, writeTimeout, 0
+    TimeoutRecord timeoutRecord() const;        // MAXDWORD, readTimeout (held), 0, writeTimeout, 0
     std::string personalMenuLabel(int n) const; // "%s\tF<n>" with Custom<n>, n = 1..9
 };
 

@@ -30,12 +30,17 @@ void TransferCommands::dload() {
     record_.filterIndex = allFilesFilter;
     if (!runSaveDialog(prompter_, record_))
         return;
-    FileHandle file(std::fopen(record_.currentFileName.c_str(), "w+b"));
+    // Only a regular file (new or old) takes a download: a FIFO or a device could hold the worker.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(record_.currentFileName, error);
+    FileHandle file(std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+                        ? nullptr
+                        : std::fopen(record_.currentFileName.c_str(), "w+b"));
     if (!file) {
         prompter_.message("I cannot create that file.", "ERROR", Icon::Error);
         return;
     }
-    steps_.setDownloadHandle(std::move(file));
+    steps_.setDownloadHandle(std::move(file), record_.currentFileName);
     link_.downloadPending.store(true);
 }
 
@@ -48,14 +53,22 @@ void TransferCommands::uload() {
     if (!runOpenDialog(prompter_, record_))
         return;
 
-    // A name without a directory entry has no size to announce; the open below then reports it.
+    // A FIFO would hold the window in the open below until someone wrote to it, and a device might
+    // never end: only a regular file is sent.
     std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(record_.currentFileName, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        prompter_.message("I cannot open that file.", "ERROR", Icon::Error);
+        return;
+    }
+
+    // A name without a directory entry has no size to announce; the open below then reports it.
     const std::uintmax_t size = std::filesystem::file_size(record_.currentFileName, error);
     if (!error) {
         const auto bytes = static_cast<unsigned long long>(size);
-        views_.insertTerminalAtSelection(transfer_text::format("Sending File %s  %llu Bytes  %llu Blocks\r\n",
-                                                               record_.currentFileName.c_str(), bytes,
-                                                               bytes / TransferBlock::dataSize + 1));
+        views_.insertTerminalLocalText(transfer_text::format("Sending File %s  %llu Bytes  %llu Blocks\r\n",
+                                                             record_.currentFileName.c_str(), bytes,
+                                                             bytes / TransferBlock::dataSize + 1));
     }
 
     FileHandle file(std::fopen(record_.currentFileName.c_str(), "rb"));

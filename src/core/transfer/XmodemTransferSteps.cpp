@@ -53,11 +53,14 @@ Icon XmodemTransferSteps::resultIcon(TransferResult result) {
 void XmodemTransferSteps::runDownload(Port& port) {
     const TimeoutRecord ordinary = port.timeouts();
     TransferResult result = TransferResult::UnknownError;
+    bool notWritten = false;
     if (downloadHandle_) {
         XmodemReceiver receiver(port, downloadHandle_.get(), link_, host_);
         result = receiver.run();
+        notWritten = std::ferror(downloadHandle_.get()) != 0;
         // The data went out with each block; a failing close still means the file may be incomplete.
-        if (std::fclose(downloadHandle_.release()) != 0 && result == TransferResult::Complete)
+        notWritten = std::fclose(downloadHandle_.release()) != 0 || notWritten;
+        if (notWritten)
             result = TransferResult::UnknownError;
     }
     link_.downloadPending.store(false);
@@ -67,8 +70,12 @@ void XmodemTransferSteps::runDownload(Port& port) {
     // A transfer cut short because the program is ending has nobody left to tell.
     if (!link_.keepRunning.load())
         return;
-    if (const char* text = downloadResultText(result))
-        host_.showMessage(text, "Download", resultIcon(result));
+    if (const char* text = downloadResultText(result)) {
+        std::string shown = text;
+        if (notWritten && !downloadName_.empty())
+            shown += "\r\nCould not write to " + downloadName_ + ";\r\nit keeps only the blocks received before.";
+        host_.showMessage(shown, "Download", resultIcon(result));
+    }
 }
 
 void XmodemTransferSteps::runUpload(Port& port) {

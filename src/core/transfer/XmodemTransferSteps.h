@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "Prompter.h"
 #include "serial/TransferSteps.h"
@@ -20,14 +21,20 @@ public:
     XmodemTransferSteps(LinkState& link, WorkerHost& host);
 
     // Runs the receiver into DownloadHandle, closes the file, clears DownloadPending, restores the
-    // time-outs, purges the receive queue and shows the "Download" box (waiting for it).
+    // time-outs, purges the receive queue and shows the "Download" box (waiting for it). When the
+    // file could not be written (a full disk), the box also names the file, which keeps the blocks
+    // written before.
     void runDownload(Port& port) override;
     // Runs the sender from UploadHandle and UploadBlock, closes the file, clears UploadPending,
     // restores the time-outs and shows the "Upload" box (waiting for it). Nothing is purged.
     void runUpload(Port& port) override;
 
     // User-interface thread, before setting DownloadPending / UploadPending.
-    void setDownloadHandle(FileHandle file) { downloadHandle_ = std::move(file); }
+    // `name` is the file's path as chosen, for the box when the disk will not take the data.
+    void setDownloadHandle(FileHandle file, std::string name = {}) {
+        downloadHandle_ = std::move(file);
+        downloadName_ = std::move(name);
+    }
     void setUpload(FileHandle file, const TransferBlock& firstBlock);
 
     // The texts and icons of the result boxes; nullptr for a result that shows no box.
@@ -43,6 +50,7 @@ private:
     LinkState& link_;
     WorkerHost& host_;
     FileHandle downloadHandle_;
+    std::string downloadName_;
     FileHandle uploadHandle_;
     TransferBlock uploadBlock_{};
     std::atomic<TransferResult> lastDownloadResult_{TransferResult::Complete};

@@ -33,6 +33,8 @@ public:
     explicit PdfChooser(QString path, bool accept = true) : path_(std::move(path)), accept_(accept) {}
     bool choosePrinter(QPrinter& printer) override {
         ++calls;
+        job = &printer;
+        printer.setCopyCount(copies);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path_);
         printer.setPageSize(QPageSize(wide ? QPageSize::A3 : QPageSize::A4));
@@ -42,7 +44,9 @@ public:
         return accept_;
     }
     int calls = 0;
-    bool wide = false; // room for 127 characters at 10 points
+    int copies = 1;
+    QPrinter* job = nullptr; // the job's printer, while it runs
+    bool wide = false;       // room for 127 characters at 10 points
     bool noMargins = false;
 
 private:
@@ -202,6 +206,30 @@ TEST_F(PrintJobTest, WrappedParagraphPrintsAsThePaneShowsIt) {
     }
 }
 
+// TerminalView is made hidden, and LogOn hides it while the window may be resized: the lines printed are
+// still the ones it shows, at the width it has, once shown.
+TEST_F(PrintJobTest, HiddenPanePrintsTheLinesItWouldShowAtItsWidth) {
+    QStringList words;
+    for (int i = 1; i <= 54; ++i)
+        words << QString("w%1").arg(i, 2, 10, QChar('0'));
+    const QString paragraph = words.join(' ');
+    ASSERT_GT(paragraph.size(), 127);
+    pane = new QPlainTextEdit(&window); // never shown
+    pane->setPlainText(paragraph);
+    for (int width : {420, 260}) {
+        pane->hide();
+        pane->setGeometry(0, 0, width, 300);
+        ASSERT_EQ(print(pdf("hidden.pdf")), PrintOutcome::Printed);
+        const auto pages = pdfPages(pdf("hidden.pdf"));
+        ASSERT_EQ(pages.size(), 1u);
+        pane->show();
+        QCoreApplication::processEvents();
+        const QStringList shown = visualLines(pane);
+        EXPECT_GT(shown.size(), 2) << width;
+        EXPECT_EQ(pages[0].mid(1).join('|').toStdString(), shown.join('|').toStdString()) << width;
+    }
+}
+
 TEST_F(PrintJobTest, LongPaneLineIsCutAt127Characters) {
     window.resize(4000, 300);
     QFont small("DejaVu Sans Mono");
@@ -332,6 +360,13 @@ TEST_F(PrintJobTest, UnstartableJobShowsItsErrorBox) {
 TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
     setLines(300);
     const int before = pane->document()->blockCount();
+    // A cancelled job leaves no file of its own and does not touch one that was there.
+    QFile earlier(pdf("cancel.pdf"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    PdfChooser chooser(pdf("cancel.pdf"));
+    chooser.copies = 3; // one copy is printed whatever the dialog says
     bool seen = false;
     // Runs at the job's first turn of the event loop, while the first page is being drawn.
     QTimer::singleShot(0, [&] {
@@ -353,22 +388,22 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", second, prompter, [] { return kDec8; }),
                   PrintOutcome::Busy);
         EXPECT_EQ(second.calls, 0);
+        ASSERT_NE(chooser.job, nullptr);
+        EXPECT_EQ(chooser.job->copyCount(), 1);
         QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         EXPECT_TRUE(dlg->userAborted());
     });
-    EXPECT_EQ(print(pdf("cancel.pdf")), PrintOutcome::Aborted);
+    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "C:\\MSG\\a.msg", chooser, prompter, [] { return kDec8; }),
+              PrintOutcome::Aborted);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(pane->document()->blockCount(), before + 1);
     EXPECT_TRUE(prompter.boxes.empty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<AbortDlg*>(w), nullptr);
-    // No page after the first was started; whatever the engine kept of the abandoned document is page 1.
-    if (QFile::exists(pdf("cancel.pdf")) && QFile(pdf("cancel.pdf")).size() > 0) {
-        const auto pages = pdfPages(pdf("cancel.pdf"));
-        ASSERT_EQ(pages.size(), 1u);
-        EXPECT_EQ(pages[0][1], "line 0001");
-    }
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"cancel.pdf"});
 }
 
 } // namespace

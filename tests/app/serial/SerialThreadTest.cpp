@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "PtyPair.h"
@@ -165,6 +167,60 @@ TEST(QtSerialPort, ReadEndsWithAllBytesAndPurgeEmptiesBothBuffers) {
     const std::uint8_t out[] = {'O', 'K'};
     EXPECT_EQ(port.write(out, 2), 2u);
     EXPECT_EQ(pty.readUntil("OK", 20s), "OK");
+}
+
+} // namespace
+} // namespace tarvu
+
+namespace tarvu {
+namespace {
+
+// A pseudo-terminal keeps 8 data bits and no parity whatever it is told (the kernel's pty driver forces
+// them), so every line setting the port asks of the driver is noted on its way there as well.
+std::vector<termios> requestedLines;
+
+} // namespace
+} // namespace tarvu
+
+extern "C" int tcsetattr(int fd, int actions, const termios* settings) {
+    using Real = int (*)(int, int, const termios*);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+    if (settings)
+        tarvu::requestedLines.push_back(*settings);
+    return real(fd, actions, settings);
+}
+
+namespace tarvu {
+namespace {
+
+// Whatever the line was left at by another program, the port opens at BaudRate, 8N1, no flow control.
+TEST(QtSerialPort, OpensAtTheBaudRateWithEightNoneOneAndNoFlowControl) {
+    PtyPair pty;
+    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(fd, &before), 0);
+    before.c_cflag = (before.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    before.c_iflag |= IXON | IXOFF;
+    ::cfsetispeed(&before, B9600);
+    ::cfsetospeed(&before, B9600);
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &before), 0);
+    requestedLines.clear();
+
+    QtSerialPort port(nullptr);
+    ASSERT_TRUE(port.open(QString::fromStdString(pty.slavePath()), "2400", shortTimeouts()));
+    termios after{};
+    ASSERT_EQ(::tcgetattr(fd, &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), speed_t(B2400));
+    EXPECT_FALSE(requestedLines.empty());
+    requestedLines.push_back(after);
+    for (const termios& line : requestedLines) {
+        EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+        EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
+    }
+    port.close();
+    ::close(fd);
 }
 
 } // namespace

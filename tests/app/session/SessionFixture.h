@@ -46,6 +46,7 @@ protected:
         timing().downloadReadConstantMs = 1000;
         timing().uploadReadConstantMs = 3000;
         timing().uploadWriteConstantMs = 3300;
+        timing().modemGuardMs = 100;
         work.enter();
     }
 
@@ -57,13 +58,15 @@ protected:
         resetTiming();
     }
 
-    // Starts the far end and the program. `adjust` changes the settings before the program reads them.
+    // Starts the far end and the program. `adjust` changes the settings before the program reads them. A far
+    // end on TCP is dialled with the built-in modem.
     void start(farend::FarEndOptions options = {}, const std::function<void(SettingsRecord&)>& adjust = {}) {
         farEnd = std::make_unique<farend::FarEnd>(std::move(options));
         farEnd->start();
         SettingsRecord settings;
-        settings.comPort = farEnd->slavePath();
-        settings.phoneNumber = "555-0100";
+        const bool tcp = farEnd->tcpPort() >= 0;
+        settings.comPort = tcp ? "tcp" : farEnd->slavePath();
+        settings.phoneNumber = tcp ? "127.0.0.1:" + std::to_string(farEnd->tcpPort()) : "555-0100";
         settings.delphiName = "demo";
         settings.passWord = "demo";
         settings.readTimeout = 10;
@@ -77,7 +80,10 @@ protected:
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         // The worker has the port once the modem has its initialisation line.
-        ASSERT_TRUE(waitReceived(settings.initialisationLine()));
+        if (tcp)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText().find("OK") != std::string::npos; }, limitMs));
+        else
+            ASSERT_TRUE(waitReceived(settings.initialisationLine()));
     }
 
     PrinterChooser* printer = nullptr; // set before start() to answer the print dialog

@@ -53,7 +53,15 @@ TEST(HelpWindow, OpensBesideTheWindowAndIsRaisedAgain) {
     help->close();
     EXPECT_EQ(showHelp(&main), help) << "the same window comes back";
     EXPECT_TRUE(help->isVisible());
-    help->close();
+
+    // From the keyboard: Tab to the first link, Return follows it, Escape closes the window.
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Tab);
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_EQ(help->source().fragment(), "window");
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "ScriptedPrompter.h"
 #include "TempConfig.h"
 #include "settings/ConfigDlg.h"
@@ -153,6 +155,17 @@ TEST_F(ConfigDlgTest, SavingKeepsOtherUsersAndCustom9AndStoresTypedText) {
     EXPECT_EQ(prompter.boxes[0].text, "You must now restart the program\r\nFor these changes to take effect.");
 }
 
+TEST_F(ConfigDlgTest, OkKeepsALongDevicePathWhole) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-" + std::string(40, 'p');
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "[ann]\nComPort=" << byId << "\n";
+    useFile();
+    auto dlg = open(loadSettings(file, "ann"));
+    EXPECT_EQ(dlg->field(1000)->text().toStdString(), byId);
+    clickOk(*dlg);
+    EXPECT_EQ(file.readString("ann", "ComPort", "", 4096), byId);
+}
+
 TEST_F(ConfigDlgTest, CancelEscapeAndCloseWriteNothing) {
     fs::create_directories(path.parent_path());
     const std::string before = "[ann]\nComPort=3\n";
@@ -189,6 +202,34 @@ TEST_F(ConfigDlgTest, FailedSaveIsReportedAndTheDialogStaysOpen) {
     EXPECT_EQ(prompter.boxes[0].icon, Icon::Error);
     EXPECT_NE(prompter.boxes[0].text.find("could not be saved"), std::string::npos);
     EXPECT_TRUE(dlg->isVisible());
+}
+
+// The password must not follow a link, nor go into another user's file or folder: refused, with why.
+TEST_F(ConfigDlgTest, LinkedOrForeignSettingsAreRefused) {
+    const fs::path elsewhere = path.parent_path().parent_path() / "elsewhere.ini";
+    std::ofstream(elsewhere) << "[ann]\nComPort=1\n";
+    fs::create_directories(path.parent_path());
+    fs::create_symlink(elsewhere, path);
+    useFile();
+    auto dlg = open(SettingsRecord{});
+    clickOk(*dlg);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The settings file " + path.string() + "\r\nis a symbolic link to " +
+                                          elsewhere.string() + ".\r\nTarvu does not write your password through it.");
+    EXPECT_EQ(prompter.boxes[0].title, std::optional<std::string>("CONFIG"));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(readText(elsewhere), "[ann]\nComPort=1\n");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    fs::remove(path);
+    std::ofstream(path) << "[ann]\n";
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    clickOk(*dlg);
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[1].text, "The settings file " + path.string() +
+                                          "\r\nbelongs to another user.\r\nTarvu does not write your password there.");
+    EXPECT_EQ(readText(path), "[ann]\n");
 }
 
 TEST_F(ConfigDlgTest, ControlsSitWhereTheTemplatePutsThem) {

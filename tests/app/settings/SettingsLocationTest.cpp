@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 
 #include <filesystem>
 #include <fstream>
@@ -79,16 +80,23 @@ TEST(DeviceForComPort, NumbersNameSerialPortsAndPathsStand) {
     EXPECT_EQ(deviceForComPort("99999999999"), "99999999999");
 }
 
-TEST(MakePaneFont, AsksForFaceAndPixelHeightOnly) {
+// The size is the cell height: the line pitch, as the default terminal's 14 gives about 25 lines.
+TEST(MakePaneFont, AsksForFaceAndCellHeightOnly) {
+    for (const char* face : {"Courier New", "DejaVu Serif", "DejaVu Sans"})
+        for (int height : {14, 16, 20})
+            EXPECT_EQ(QFontMetrics(makePaneFont(face, height)).height(), height) << face << " " << height;
+    // Where no size gives the height exactly, the nearest one below it.
+    EXPECT_NEAR(QFontMetrics(makePaneFont("DejaVu Sans", 37)).height(), 36.5, 0.5);
     QFont font = makePaneFont("Courier New", 14);
     EXPECT_EQ(font.family(), "Courier New");
-    EXPECT_EQ(font.pixelSize(), 14);
+    EXPECT_LT(font.pixelSize(), 14);
     EXPECT_EQ(font.weight(), QFont().weight());
     EXPECT_FALSE(font.italic());
-    // A face that is missing still gives a usable font.
+    // A face that is missing still gives a usable font, for the terminal one of fixed pitch.
     EXPECT_FALSE(QFontInfo(makePaneFont("No Such Face Anywhere", 16)).family().isEmpty());
+    EXPECT_TRUE(QFontInfo(makePaneFont("No Such Face Anywhere", 16, FontPitch::Fixed)).fixedPitch());
     EXPECT_EQ(makePaneFont("Courier New", 0).pixelSize(), QFont().pixelSize());
-    EXPECT_EQ(makePaneFont("Courier New", 100000).pixelSize(), 1000);
+    EXPECT_LE(QFontMetrics(makePaneFont("Courier New", 100000)).height(), 1000);
 }
 
 } // namespace

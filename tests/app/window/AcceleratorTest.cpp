@@ -1,6 +1,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "AcceleratorFilter.h"
+#include "KeyboardAccess.h"
 #include "WindowFixture.h"
 #include "commands/CommandTable.h"
 
@@ -172,6 +174,19 @@ TEST_F(AcceleratorTest, CloseBoxCallsTheCloseHookOnce) {
     EXPECT_EQ(closeHookCalls, 1);
     window->close();
     EXPECT_EQ(closeHookCalls, 1);
+}
+
+// The keys for a person without a mouse take nothing from the table or from the menu bar's mnemonics.
+TEST(KeyboardAccessKeys, CollideWithNoAcceleratorAndNoMnemonic) {
+    for (const QKeyCombination combination : KeyboardAccess::keys()) {
+        const QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        const QString name = QKeySequence(combination).toString();
+        EXPECT_FALSE(AcceleratorFilter::commandFor(press)) << name.toStdString();
+        for (const MenuPopup& popup : menuPopups()) {
+            const QString mnemonic = QStringLiteral("Alt+") + QString::fromLatin1(popup.title).section('&', 1).left(1);
+            EXPECT_NE(name.compare(mnemonic, Qt::CaseInsensitive), 0) << name.toStdString();
+        }
+    }
 }
 
 } // namespace

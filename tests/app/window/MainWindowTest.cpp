@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <set>
 
@@ -225,6 +226,26 @@ TEST_F(MainWindowTest, NarrowWindowKeepsButtonsAndLayoutStaysSane) {
     window->resize(300, window->menuBar()->height() + 10);
     EXPECT_EQ(window->menuList()->height(), 0);
     EXPECT_EQ(window->terminalView()->height(), 0);
+}
+
+} // namespace
+} // namespace tarvu::testing
+
+namespace tarvu::testing {
+namespace {
+
+// Numbers that overflowed Qt's geometry arithmetic (the sanitizers stop on it) or asked for a window
+// of gigabytes: the window lies on the desktop and the fonts are drawable.
+TEST_F(MainWindowTest, ExtremeNumbersGiveAWindowOnTheDesktop) {
+    SettingsRecord settings;
+    settings.taWindowX = 2147483647;
+    settings.taWindowW = 99999;
+    settings.taWindowH = -2147483647 - 1;
+    settings.mainFontSize = -2147483647 - 1;
+    settings.bufferText = 1; // the toggle's one-pixel resize works on the held size
+    start(settings);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->virtualGeometry().contains(window->frameGeometry()));
+    EXPECT_LE(window->terminalView()->font().pixelSize(), 1000);
 }
 
 } // namespace

@@ -31,12 +31,15 @@ TEST_F(ViewCommandsTest, SwitchShowsTheEditorAndBackLeavesCommandLineEmpty) {
     EXPECT_EQ(window->commandLine()->text(), "You are now in the EDIT window.");
     EXPECT_EQ(QApplication::focusWidget(), window->editorView());
 
-    // Stacking, bottom first: the other pane, the working pane, the list, then CommandLine in front.
+    // Stacking, bottom first: the other pane, the list, the editor (the user types there), then CommandLine.
     const QObjectList& stack = window->clientArea()->children();
     const auto level = [&](QObject* child) { return stack.indexOf(child); };
-    EXPECT_LT(level(window->terminalView()), level(window->editorView()));
-    EXPECT_LT(level(window->editorView()), level(window->menuList()));
-    EXPECT_LT(level(window->menuList()), level(window->commandLine()));
+    EXPECT_LT(level(window->terminalView()), level(window->menuList()));
+    EXPECT_LT(level(window->menuList()), level(window->editorView()));
+    EXPECT_LT(level(window->editorView()), level(window->commandLine()));
+    window->menuList()->show();
+    EXPECT_TRUE(
+        window->editorView()->isAncestorOf(window->clientArea()->childAt(window->menuList()->geometry().center())));
 
     window->commandLine()->setText("typed meanwhile");
     window->runCommand(Command::Switch);
@@ -48,6 +51,18 @@ TEST_F(ViewCommandsTest, SwitchShowsTheEditorAndBackLeavesCommandLineEmpty) {
     EXPECT_LT(level(window->editorView()), level(window->terminalView()));
     EXPECT_LT(level(window->terminalView()), level(window->menuList()));
     EXPECT_LT(level(window->menuList()), level(window->commandLine()));
+}
+
+TEST_F(ViewCommandsTest, TabInCommandLineDoesNothing) {
+    start();
+    window->showTerminal();
+    QTest::keyClicks(QApplication::focusWidget(), "hel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "lo");
+    EXPECT_EQ(window->commandLine()->text(), "hello");
+    EXPECT_EQ(window->terminalView()->toPlainText(), "");
+    EXPECT_EQ(QApplication::focusWidget(), window->commandLine());
 }
 
 TEST_F(ViewCommandsTest, EditCommandsInTerminalMode) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "CommandsFixture.h"
 
@@ -211,6 +212,30 @@ TEST_F(FileCommandsTest, SendAllTypesEveryMessageButTheBackupInNameOrder) {
     EXPECT_FALSE(files.sendAllRunning());
 }
 
+// Opening a FIFO for reading waits for a writer that may never come, and the window waits with it.
+TEST_F(FileCommandsTest, SpecialFilesNeverHoldTheWindow) {
+    ASSERT_EQ(::mkfifo(at("pipe.cap").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(at("b.msg").c_str(), 0600), 0);
+    ScopedTempDir::write(folder / "a.msg", "Only this one");
+    views.terminal = "kept";
+    prompter.files = {at("pipe.cap")};
+    run(Command::Open);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Cannot open " + at("pipe.cap") + ":\r\nit is not a regular file.");
+    EXPECT_EQ(views.terminal, "kept");
+
+    run(Command::SendAllMessages); // the user never chose b.msg: it is skipped, not read
+    EXPECT_EQ(typeMessage(), "Only this one");
+    run(Command::NextMessage);
+    EXPECT_FALSE(link.sendAllMode);
+
+    prompter.files = {at("pipe.cap")}; // not replaced: a FIFO is nothing to rename a file over
+    run(Command::Save);
+    EXPECT_EQ(prompter.boxes.back().text, "Error writing to " + at("pipe.cap") + ".");
+    EXPECT_TRUE(fs::is_fifo(folder / "pipe.cap"));
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+}
+
 TEST_F(FileCommandsTest, SendAllWithOnlyTheBackupSendsNothing) {
     ScopedTempDir::write(folder / "temp.msg", "Backup");
     run(Command::SendAllMessages);
@@ -268,6 +293,23 @@ TEST_F(FileCommandsTest, OneRunAtATimeAndSendEndsIt) {
     run(Command::NextMessage);
     EXPECT_TRUE(link.outgoing.empty());
     run(Command::SendAllMessages);
+    EXPECT_EQ(typeMessage(), "A");
+}
+
+TEST_F(FileCommandsTest, SendAllWhileASendIsBeingTypedIsRefusedAndSaysSo) {
+    // The typist empties the slot after its message: a run loaded meanwhile would lose its first message.
+    ScopedTempDir::write(folder / "a.msg", "A");
+    views.editor = "Typed from the editor";
+    run(Command::Send);
+    ASSERT_TRUE(link.typingMode);
+    run(Command::SendAllMessages);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "I am already sending a message!");
+    EXPECT_EQ(prompter.boxes[0].title, std::optional<std::string>("Hey, Wait a Minute!"));
+    EXPECT_EQ(prompter.boxes[0].icon, Icon::Error);
+    EXPECT_FALSE(link.sendAllMode);
+    EXPECT_EQ(typeMessage(), "Typed from the editor");
+    run(Command::SendAllMessages); // once typed, the run starts
     EXPECT_EQ(typeMessage(), "A");
 }
 

@@ -56,6 +56,23 @@ TEST_F(HostCommandsTest, LinePickKeepsAtMost79Characters) {
     EXPECT_EQ(dialogue.lastCommand.size(), 79u);
 }
 
+TEST_F(HostCommandsTest, DirReadSendAndReplyTakeAt79CharactersOfTheCommandLine) {
+    const std::string typed = std::string(79, 'c') + "LOST";
+    const std::string kept(79, 'c');
+    dialogue.loggedIn = true;
+    const std::pair<Command, std::string> cases[] = {{Command::Dir, "Dir " + kept + "\r"},
+                                                     {Command::Read, "Read " + kept + "\r"},
+                                                     {Command::Send, kept + "\r"},
+                                                     {Command::Reply, "Reply " + kept + "\r\r"}};
+    for (const auto& [command, expected] : cases) {
+        views.commandLine = typed;
+        run(command);
+        EXPECT_EQ(sent(), expected) << commandNumber(command);
+        if (viewState.mode == ViewMode::Editor)
+            switchToEditor(); // Reply went to the editor: back to Terminal
+    }
+}
+
 TEST_F(HostCommandsTest, EnterKeepsThePaneAtMoreAndRemembersTheCommand) {
     views.terminal = "first page";
     dialogue.lineTail = "More?";

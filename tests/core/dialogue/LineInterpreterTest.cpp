@@ -120,6 +120,21 @@ TEST_F(LineInterpreterTest, TerminalPromptQueuesCarriageReturnThenConnectCommand
     EXPECT_TRUE(dialogue.loginInProgress);
 }
 
+// The modem's full connect line starts the login; the connect pause comes before "Connected..." and the answer.
+TEST_F(LineInterpreterTest, ConnectPauseComesBeforeConnectedAndTheTerminalType) {
+    settings.connectString = "CONNECT 115200/V42BIS/LAPM/ARQ";
+    dialogue.loginInProgress = true;
+    views.menu = {"Dialing ..."};
+    views.onPause = [&](int) {
+        EXPECT_EQ(views.menu, Items{"Dialing ..."});
+        EXPECT_TRUE(link.outgoing.empty());
+    };
+    ASSERT_TRUE(feed("CONNECT 115200/V42BIS/LAPM/ARQ\r\n"));
+    EXPECT_EQ(views.pauses, std::vector<int>{4000});
+    EXPECT_EQ(views.menu, Items{"Connected..."});
+    EXPECT_EQ(sent(), "o");
+}
+
 TEST_F(LineInterpreterTest, TerminalTypeWithAtSignGetsCarriageReturn) {
     settings.termType = "@D1";
     dialogue.loginInProgress = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "dialogue/StatusClock.h"
 
 namespace tarvu {
@@ -63,6 +65,18 @@ TEST(StatusClock, LoginInProgressHoldsCountersAtZeroAndLogoffKeepsThem) {
     state.loginInProgress = false;
     state.loggedIn = true;
     EXPECT_EQ(clock.tick(state, 0, 3), ">0:01");
+}
+
+TEST(StatusClock, DescriptionChangesAtMostOnceAMinute) {
+    StatusClock clock;
+    DialogueState state;
+    state.loggedIn = true;
+    std::set<std::string> told;
+    for (int i = 0; i < 119; ++i)
+        told.insert(clock.description(state, clock.tick(state, 13, 0)));
+    EXPECT_EQ(told, (std::set<std::string>{"connected 0 minutes", "connected 1 minute"}));
+    state.loggedIn = false;
+    EXPECT_EQ(clock.description(state, clock.tick(state, 13, 5)), "time of day 1:05P");
 }
 
 } // namespace

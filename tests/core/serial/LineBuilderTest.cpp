@@ -72,6 +72,16 @@ std::vector<Case> cases() {
          ""},
         {"MenuShortRunKeepsOneSpace", "READ  NEW\r", true, 0, 0, {"READ NEW\r\n"}, {{"READ NEW\r\n", "NEW\r\n"}}, ""},
         {"MenuLongRunAddsNothing", "A      B\r", true, 1, 0, {"A \r\n", "B\r\n"}, {{"A \r\n", "A \r\n"}}, ""},
+        // Bytes compare as signed: a high byte after spaces is below a space, neither added nor ending the run.
+        {"MenuHighByteAfterSpacesIsNotAdded",
+         "AB  \xe9\x80"
+         "C\r",
+         true,
+         0,
+         0,
+         {"AB C\r\n"},
+         {{"AB C\r\n", "B C\r\n"}},
+         ""},
         {"WithoutMenuCaptureSpacesStay",
          "MAIL    FORUM\r",
          false,

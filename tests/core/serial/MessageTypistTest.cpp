@@ -87,6 +87,17 @@ TEST(MessageTypist, ParagraphWithoutSpacesIsForcedAfter251) {
     EXPECT_EQ(rig.typeSilently(), std::string(251, 'x') + '\r' + std::string(49, 'x') + '\x1a');
 }
 
+TEST(MessageTypist, SkippedLineFeedCountsAndAForcedReturnClearsWrapPending) {
+    TypistRig rig;
+    // After CR LF the line starts at column 1, so the forced return comes one character earlier.
+    rig.queueMessage("a\r\n" + std::string(251, 'x'));
+    EXPECT_EQ(rig.typeSilently(), "a\r" + std::string(250, 'x') + "\rx\x1a");
+    // The forced return used up wrap-pending: the space after it is sent as a space.
+    rig.queueMessage(std::string(251, 'x') + " y");
+    EXPECT_EQ(rig.typeSilently(), std::string(251, 'x') + "\r y\x1a");
+    EXPECT_FALSE(rig.typist.wrapPending());
+}
+
 TEST(MessageTypist, WrapPendingCarriesOverToTheNextMessage) {
     TypistRig rig;
     rig.queueMessage(std::string(240, 'x'));

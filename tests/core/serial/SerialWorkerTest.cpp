@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RecordingHost.h"
@@ -96,6 +97,77 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
     EXPECT_EQ(rig.pauses, std::vector<int>{timing().failedPortPauseMs}) << "a failed read must not spin the loop";
     EXPECT_TRUE(rig.link.outgoing.empty());
     EXPECT_EQ(rig.port.written(), "");
+}
+
+// A port that comes back when it is opened again, as an adapter plugged in again does.
+class ReturningPort : public ClosedPort {
+public:
+    bool open = false;
+    std::string written;
+    bool isOpen() const override { return open; }
+    std::size_t write(const std::uint8_t* data, std::size_t n) override {
+        written.append(reinterpret_cast<const char*>(data), open ? n : 0);
+        return open ? n : 0;
+    }
+};
+
+TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
+    ReturningPort port;
+    LinkState link;
+    RecordingHost host;
+    bool comesBack = false;
+    int reopened = 0;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    worker.setReopener([&] { return ++reopened, port.open = comesBack; });
+    worker.start();
+    EXPECT_TRUE(link.outgoing.empty()) << "nothing for a port that is not open";
+
+    // Still unplugged: the dial is lost, as any text for a closed port.
+    link.reopenRequest = true;
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(reopened, 1);
+    EXPECT_TRUE(link.outgoing.empty());
+
+    comesBack = true;
+    link.reopenRequest = true;
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(port.written, "ATE1\r\n");
+    EXPECT_EQ(link.outgoing.peek(), "ATDT 1\r\n") << "the dial waits for the modem's answer";
+    worker.runPass();
+    EXPECT_EQ(port.written, "ATE1\r\nATDT 1\r\n");
+
+    link.reopenRequest = true; // an open port is not opened again
+    link.outgoing.queue("ATDT 1\r\n");
+    worker.runPass();
+    EXPECT_EQ(reopened, 2);
+    EXPECT_FALSE(link.reopenRequest);
+}
+
+// The worker on a thread of its own while this thread plays the window, as in the program: what the two
+// share must be safe to share (the thread-sanitizer run of CI checks this test).
+TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
+    PtyPair pty;
+    PosixPort port(pty.slavePath(), readTimeouts(5));
+    LinkState link;
+    RecordingHost host;
+    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    worker.start();
+    std::thread thread([&] { worker.run(); });
+    EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
+    for (int i = 0; i < 10; ++i) {
+        pty.write("Line " + std::to_string(i) + "\r\n");
+        link.tailTrim = i % 2;
+        link.cancelRequest = true;
+        const std::string command = "Read " + std::to_string(i) + "\r";
+        link.outgoing.queue(command);
+        EXPECT_NE(pty.readUntil(command, 10s).find(command), std::string::npos);
+    }
+    link.keepRunning = false;
+    thread.join();
+    EXPECT_EQ(host.lines.size(), 10u);
+    EXPECT_EQ(host.lines.back().first, "Line 9\r\n");
 }
 
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {

@@ -82,6 +82,15 @@ TEST_F(ProfileFileTest, ReadsLfAndCrLfAndSkipsComments) {
     ProfileFile f(file());
     EXPECT_EQ(f.readString("ann", "ComPort", "1", 32), "2");
     EXPECT_EQ(f.readString("ann", "PassWord", "", 32), "se=cret");
+
+    // CR CR LF line ends (a file passed through two converters) leave no carriage return in a value,
+    // and one pass over the file answers like the single reads.
+    put(file(), "[ann]\r\r\nComPort=/dev/ttyUSB0 \r\r\nBaudRate=9600\r\r\n[bob]\r\r\nComPort=3\r\r\n");
+    EXPECT_EQ(f.readString("ann", "ComPort", "1", 32), "/dev/ttyUSB0");
+    const tarvu::ProfileSection ann = f.readSection("ANN");
+    EXPECT_EQ(ann.readString("comport", "1", 32), "/dev/ttyUSB0");
+    EXPECT_EQ(ann.readInt("BaudRate", 0), 9600);
+    EXPECT_EQ(ann.readInt("Missing", 7), 7);
 }
 
 TEST(ProfileTextToInt, ParsesLeadingDecimalNumber) {
@@ -224,12 +233,19 @@ TEST_F(ProfileFileTest, BatchWriteEqualsSingleWrites) {
     EXPECT_EQ(get(file("a.ini")), "[bob]\nComPort=4\n[ann]\nShowMenus=1\nComPort=3\nBaudRate=9600\n");
 }
 
-TEST_F(ProfileFileTest, WritesThroughALinkedFile) {
+// The password must not follow a link to wherever it points (perhaps a file others can read).
+TEST_F(ProfileFileTest, RefusesToWriteThroughALinkedFileOrFolder) {
     put(file("real.ini"), "[ann]\nComPort=1\n");
     fs::create_symlink(file("real.ini"), file());
-    ASSERT_TRUE(ProfileFile(file()).writeString("ann", "ComPort", "2"));
+    EXPECT_FALSE(ProfileFile(file()).writeString("ann", "PassWord", "secret"));
     EXPECT_TRUE(fs::is_symlink(file()));
-    EXPECT_EQ(get(file("real.ini")), "[ann]\nComPort=2\n");
+    EXPECT_EQ(get(file("real.ini")), "[ann]\nComPort=1\n");
+    EXPECT_EQ(ProfileFile(file()).readString("ann", "ComPort", "", 32), "1") << "reading through it is harmless";
+
+    fs::create_directory(file("elsewhere"));
+    fs::create_directory_symlink(file("elsewhere"), file("tarvu"));
+    EXPECT_FALSE(ProfileFile(file("tarvu") / "Ombrisk.ini").writeString("ann", "PassWord", "secret"));
+    EXPECT_TRUE(fs::is_empty(file("elsewhere")));
 }
 
 } // namespace

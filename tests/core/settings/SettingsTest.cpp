@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TempConfig.h"
+#include "settings/SettingLimits.h"
 #include "settings/Settings.h"
 
 namespace fs = std::filesystem;
@@ -89,12 +90,11 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.comPort, std::string(27, '9'));
     EXPECT_EQ(r.deviceName().size(), 31u);
     EXPECT_EQ(r.initString, std::string(39, 'i'));
-    EXPECT_EQ(r.connectString.size(), 29u);
-    EXPECT_EQ(r.expectedConnectLine().size(), 31u);
+    EXPECT_EQ(r.connectString, "CONNECT 9600 " + s35);
     EXPECT_EQ(r.baudRate, "1152000");
-    for (const std::string* text :
-         {&r.phoneNumber, &r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
+    for (const std::string* text : {&r.termType, &r.delphiName, &r.passWord, &r.mainFontName, &r.custom[8]})
         EXPECT_EQ(*text, std::string(31, 'x'));
+    EXPECT_EQ(r.phoneNumber, s35) << "a host name and port are kept whole, up to the dialog's 79";
     EXPECT_EQ(r.taWindowX, -8);
     EXPECT_EQ(r.taWindowY, 12);
     EXPECT_EQ(r.taWindowH, 300);
@@ -112,6 +112,17 @@ TEST(LoadSettings, ReadsTheUsersSectionAndCutsEachText) {
     EXPECT_EQ(r.timeoutRecord().writeMultiplier, 0u) << "a negative multiplier must not become a huge wait";
 }
 
+TEST(LoadSettings, ComPortTcpChoosesTheBuiltInModem) {
+    for (const char* value : {"tcp", "TCP", "Tcp"})
+        EXPECT_TRUE(loadSettings(ProfileFile(writeFile(std::string("[ann]\nComPort=") + value + "\n")), "ann")
+                        .usesBuiltInModem());
+    SettingsRecord r;
+    for (const char* value : {"1", "/dev/tcp", "tcp0", ""}) {
+        r.comPort = value;
+        EXPECT_FALSE(r.usesBuiltInModem()) << value;
+    }
+}
+
 TEST(LoadSettings, PresentButEmptyComPortGivesComColon) {
     ProfileFile file(writeFile("[ann]\nComPort=\nComPort=2\n"));
     EXPECT_EQ(loadSettings(file, "ann").deviceName(), "Com:");
@@ -120,6 +131,29 @@ TEST(LoadSettings, PresentButEmptyComPortGivesComColon) {
     EXPECT_EQ(r.deviceName(), "Com2:");
     EXPECT_EQ(r.bufferText, 0);
     EXPECT_EQ(r.showMenus, 0);
+}
+
+// Real devices and modems: a stable device path or a modem's full connect line must not be cut, or the
+// port never opens and the login never starts. A port number and "tcp" keep the old bound.
+TEST(LoadSettings, DevicePathsAndModemConnectLinesAreKeptWhole) {
+    const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string deep = "/dev/" + std::string(5000, 'd');
+    const std::string connect = "CONNECT 115200/V42BIS/LAPM/ARQ";
+    ProfileFile file(writeFile("[ann]\nComPort=" + byId + "\nConnectString=" + connect + "\n[bob]\nComPort=" + deep +
+                               "\nConnectString=" + std::string(100, 'c') + "\n[cy]\nComPort=tcp\n"));
+    const SettingsRecord ann = loadSettings(file, "ann");
+    EXPECT_EQ(ann.comPort, byId);
+    EXPECT_EQ(ann.expectedConnectLine(), connect + "\r\n");
+    const SettingsRecord bob = loadSettings(file, "bob");
+    EXPECT_EQ(bob.comPort, deep.substr(0, kDevicePathKept));
+    EXPECT_EQ(bob.connectString, std::string(79, 'c'));
+    EXPECT_EQ(loadSettings(file, "cy").comPort, "tcp");
+
+    // The dialog writes a path back whole, where any other field stops at 79 characters.
+    auto writes =
+        configurationWrites([&](int id) { return id == 1000 ? byId + byId : std::string(90, 'x'); }, false, false);
+    EXPECT_EQ(writes[0].second, byId + byId);
+    EXPECT_EQ(writes[1].second, std::string(79, 'x'));
 }
 
 TEST(Configuration, FieldTextsShowTheRecord) {
@@ -165,3 +199,27 @@ TEST(Configuration, ClosingNoticeDependsOnRefusedLogOn) {
 }
 
 } // namespace
+
+// Numbers from a hand-edited file: the record keeps them, their use is held to what it can take.
+TEST(SettingLimits, ExtremeNumbersAreHeldWhereTheyAreUsed) {
+    ProfileFile file(writeFile("[ann]\nReadTimeout=2147483648\nTaWindowX=2147483647\nMainFontSize=-2147483648\n"));
+    const SettingsRecord r = loadSettings(file, "ann");
+    EXPECT_EQ(r.taWindowX, 2147483647);
+
+    // A read that does not wait would spin the worker, one of days would silence it; the user is told.
+    for (std::int32_t bad : {0, -5, -2147483647 - 1})
+        EXPECT_EQ(heldReadTimeout(bad), 100u) << bad;
+    EXPECT_EQ(r.timeoutRecord().readMultiplier, 10000u);
+    EXPECT_EQ(readTimeoutNotice(0), "The ReadTimeout setting (0) cannot be used;\r\nit must be 1 to 10000 "
+                                    "milliseconds.\r\nThis run uses 100.");
+    EXPECT_EQ(readTimeoutNotice(1) + readTimeoutNotice(10000), "");
+    EXPECT_EQ(heldFontSize(r.mainFontSize), -1000);
+    EXPECT_EQ(heldFontSize(14), 14);
+
+    const Rect desktop{-1280, 0, 3200, 1200}; // a second screen left of the first
+    EXPECT_EQ(heldWindowRect(-40, 8, 639, 450, desktop), (Rect{-40, 8, 639, 450}));
+    EXPECT_EQ(heldWindowRect(r.taWindowX, -2147483647 - 1, -2147483647 - 1, 99999, desktop), (Rect{1919, 0, 1, 1200}));
+    EXPECT_EQ(heldWindowRect(2147483647, 0, 2147483647, 600, Rect{2147483000, 0, 600, 600}),
+              (Rect{2147483000, 0, 600, 600}));
+    EXPECT_EQ(heldWindowRect(10, 20, 639, 450, Rect{}), (Rect{10, 20, 639, 450})) << "no desktop known";
+}

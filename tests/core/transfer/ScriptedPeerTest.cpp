@@ -2,8 +2,11 @@
 // line is in memory and its time-outs pass at once.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
+
+#include <sys/resource.h>
 
 #include "FarEndScript.h"
 #include "ScriptedPort.h"
@@ -215,14 +218,24 @@ TEST_F(ScriptedPeerTest, NineScatteredErrorsAndOneMoreEndTheDownload) {
 }
 
 TEST_F(ScriptedPeerTest, DownloadIntoAFileThatWillNotTakeTheDataFailsAndStopsTheSender) {
-    chooseDownload("/dev/full");
+    chooseDownload(path("full.bin"));
     ASSERT_TRUE(link.downloadPending);
+    // The file-size limit fails the write as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     answers({blockOf(1, std::string(128, 'a'))});
     steps.runDownload(wire);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(wire.written(), NAK + "\x03\x03\x03");
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
-    EXPECT_EQ(host.boxes()[0].text, "Download failed, Unknown Error.");
+    EXPECT_EQ(host.boxes()[0].text, "Download failed, Unknown Error.\r\nCould not write to " + path("full.bin") +
+                                        ";\r\nit keeps only the blocks received before.");
     EXPECT_EQ(host.boxes()[0].title, "Download");
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
     EXPECT_FALSE(link.downloadPending);

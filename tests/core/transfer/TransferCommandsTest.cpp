@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "TransferFixture.h"
 
 namespace tarvu::testing {
@@ -53,6 +55,21 @@ TEST_F(TransferCommandsTest, DloadRefusesWhilePendingAndReportsAFileItCannotCrea
     EXPECT_EQ(prompter.boxes[1].icon, Icon::Error);
     EXPECT_FALSE(std::filesystem::exists(path("second.bin")));
     EXPECT_EQ(record.currentFileName, path("first.bin"));
+}
+
+// A FIFO as the file to send or to download into would hold the window, or the worker, for ever.
+TEST_F(TransferCommandsTest, SpecialFilesAreRefused) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    chooseUpload(path("pipe"));
+    chooseUpload("/dev/zero"); // would never end
+    chooseDownload(path("pipe"));
+    EXPECT_FALSE(link.uploadPending);
+    EXPECT_FALSE(link.downloadPending);
+    ASSERT_EQ(prompter.boxes.size(), 3u);
+    EXPECT_EQ(prompter.boxes[0].text, "I cannot open that file.");
+    EXPECT_EQ(prompter.boxes[1].text, "I cannot open that file.");
+    EXPECT_EQ(prompter.boxes[2].text, "I cannot create that file.");
+    EXPECT_EQ(views.terminal, "") << "nothing announced";
 }
 
 TEST_F(TransferCommandsTest, UloadKeepsTheDialogTitleAndRefusesWhilePending) {
