@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "PosixPort.h"
+#include "PtyPair.h"
 #include "RecordingHost.h"
 #include "ScriptedPort.h"
 #include "Timing.h"
@@ -14,6 +17,9 @@
 namespace tarvu {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::PosixPort;
+using testing::PtyPair;
 using testing::RecordingHost;
 using testing::ScriptedPort;
 
@@ -99,26 +105,19 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
     EXPECT_EQ(rig.port.written(), "");
 }
 
-// A port that comes back when it is opened again, as an adapter plugged in again does.
-class ReturningPort : public ClosedPort {
-public:
-    bool open = false;
-    std::string written;
-    bool isOpen() const override { return open; }
-    std::size_t write(const std::uint8_t* data, std::size_t n) override {
-        written.append(reinterpret_cast<const char*>(data), open ? n : 0);
-        return open ? n : 0;
-    }
-};
-
 TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
-    ReturningPort port;
+    ScriptedPort port; // comes back when it is opened again, as an adapter plugged in again does
+    port.setOpen(false);
     LinkState link;
     RecordingHost host;
     bool comesBack = false;
     int reopened = 0;
     SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
-    worker.setReopener([&] { return ++reopened, port.open = comesBack; });
+    worker.setReopener([&] {
+        ++reopened;
+        port.setOpen(comesBack);
+        return comesBack;
+    });
     worker.start();
     EXPECT_TRUE(link.outgoing.empty()) << "nothing for a port that is not open";
 
@@ -133,10 +132,10 @@ TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
     link.reopenRequest = true;
     link.outgoing.queue("ATDT 1\r\n");
     worker.runPass();
-    EXPECT_EQ(port.written, "ATE1\r\n");
+    EXPECT_EQ(port.written(), "ATE1\r\n");
     EXPECT_EQ(link.outgoing.peek(), "ATDT 1\r\n") << "the dial waits for the modem's answer";
     worker.runPass();
-    EXPECT_EQ(port.written, "ATE1\r\nATDT 1\r\n");
+    EXPECT_EQ(port.written(), "ATE1\r\nATDT 1\r\n");
 
     link.reopenRequest = true; // an open port is not opened again
     link.outgoing.queue("ATDT 1\r\n");
@@ -146,10 +145,12 @@ TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
 }
 
 // The worker on a thread of its own while this thread plays the window, as in the program: what the two
-// share must be safe to share (the thread-sanitizer run of CI checks this test).
+// share must be safe to share (the thread-sanitizer run of CI checks this test), over a real line.
 TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
     PtyPair pty;
-    PosixPort port(pty.slavePath(), readTimeouts(5));
+    TimeoutRecord readIn5ms;
+    readIn5ms.readMultiplier = 5;
+    PosixPort port(pty.slavePath(), readIn5ms);
     LinkState link;
     RecordingHost host;
     SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
