@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "Prompter.h"
-#include "serial/TerminalBridge.h"
+#include "serial/TerminalPane.h"
+#include "serial/WorkerBridges.h"
 
 namespace {
 
@@ -31,8 +32,9 @@ void run(benchmark::State& state, bool handOver) {
     QPlainTextEdit terminal;
     QLineEdit commandLine;
     SilentPrompter prompter;
-    tarvu::TerminalBridge bridge(
-        &terminal, &commandLine, prompter, [](const std::string&, const std::string&) {}, [] {});
+    tarvu::TerminalPane pane(&terminal, &commandLine);
+    tarvu::LineBridge bridge(
+        pane, [](const std::string&, const std::string&) {}, [] {});
     terminal.resize(640, 480);
     terminal.show();
     const int lines = static_cast<int>(state.range(0));
@@ -40,7 +42,7 @@ void run(benchmark::State& state, bool handOver) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
             for (int i = 0; i < lines; ++i) {
-                bridge.appendTerminal(line);
+                pane.append(line);
                 if (handOver)
                     bridge.lineReceived(line, line.substr(line.size() - 5));
             }

@@ -32,7 +32,7 @@ void lineBuilder(benchmark::State& state, HostTextKind kind) {
     const std::string text = hostText(kind, static_cast<std::size_t>(state.range(0)));
     LinkState link;
     NullHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     for (auto _ : state) {
         for (char c : text)
             builder.feed(static_cast<std::uint8_t>(c));
@@ -178,8 +178,7 @@ void BM_Typist_InstantEcho(benchmark::State& state) {
     port.echo = true;
     LinkState link;
     NullHost host;
-    LineBuilder builder(link, host);
-    MessageTypist typist(port, link, host, builder.lineLength());
+    MessageTypist typist(port, link, host, host);
     for (auto _ : state) {
         link.outgoing.queue(message);
         link.typingMode = true;

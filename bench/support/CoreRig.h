@@ -9,20 +9,23 @@
 
 #include "Prompter.h"
 #include "Views.h"
-#include "serial/WorkerHost.h"
+#include "serial/LineHandOff.h"
+#include "serial/MessageBoxes.h"
+#include "serial/PaneText.h"
 
 namespace tarvu::bench {
 
 // The window side of the worker: every request is answered at once and forgotten.
-class NullHost : public WorkerHost {
+class NullHost : public PaneText, public LineHandOff, public MessageBoxes {
 public:
-    void appendTerminal(const std::string& text) override { appended += text.size(); }
+    void append(const std::string& text) override { appended += text.size(); }
     void lineReceived(const std::string&, const std::string&) override { ++lines; }
+    void quietLine(const std::string&) override { ++lines; }
     void nextMessage() override {}
     void clearCommandLine() override {}
-    std::size_t terminalSelectionStart() override { return 0; }
-    void moveTerminalCaretToEnd() override {}
-    void insertTerminal(const std::string&) override {}
+    std::size_t selectionStart() override { return 0; }
+    void moveSelectionToEnd() override {}
+    void insert(const std::string&) override {}
     void rewriteFromAnchor(std::size_t, const std::string&) override {}
     void showMessage(const std::string&, const std::string&, Icon) override {}
 

@@ -26,6 +26,7 @@
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
 #include "commands/ViewOps.h"
+#include "serial/TerminalPane.h"
 #include "settings/SettingLimits.h"
 #include "settings/SettingsLocation.h"
 
@@ -174,6 +175,8 @@ void MainWindow::createPanes() {
     terminal_->viewport()->installEventFilter(this);
     view_.mode = ViewMode::Terminal;
 
+    terminalPane_ = new TerminalPane(terminal_, commandLine_, this);
+
     menuList_ = new MenuListFrame(client_);
     tagControl(menuList_, QStringLiteral("MenuList"), menuListId);
     menuList_->setCaption(QStringLiteral("Menu"));
@@ -298,6 +301,8 @@ void MainWindow::layoutPanes() {
 }
 
 void MainWindow::runCommand(Command command, int code) {
+    // Host text that came before the command is in the pane, and its tail kept, before the command runs.
+    terminalPane_->flush();
     switch (command) {
     case Command::Exit:
         closeProgram();
@@ -398,7 +403,11 @@ void MainWindow::paste() {
 }
 
 void MainWindow::clear() {
-    (view_.mode == ViewMode::Terminal ? terminal_ : editor_)->clear();
+    if (view_.mode == ViewMode::Terminal) {
+        terminalPane_->clear();
+    } else {
+        editor_->clear();
+    }
     focusMain();
 }
 
@@ -472,6 +481,7 @@ void MainWindow::rightButtonOverEditor() {
 }
 
 void MainWindow::pickLine() {
+    terminalPane_->flush();
     int limit = selectionPickLength;
     QTextCursor cursor = terminal_->textCursor();
     if (!cursor.hasSelection()) {

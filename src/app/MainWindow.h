@@ -21,6 +21,7 @@ namespace tarvu {
 class AcceleratorFilter;
 class ClientArea;
 class MenuListFrame;
+class TerminalPane;
 
 // The program's one window: two button rows, the separator line, CommandLine, the working area
 // (TerminalView, EditorView, MenuList), the menu bar and the accelerators. It runs the view commands
@@ -68,6 +69,8 @@ public:
     // The children.
     ClientArea* clientArea() const { return client_; }
     QPlainTextEdit* terminalView() const { return terminal_; }
+    // The one writer of TerminalView's text: the worker's and the window's writes go through it.
+    TerminalPane* terminalPane() const { return terminalPane_; }
     QPlainTextEdit* editorView() const { return editor_; }
     QLineEdit* commandLine() const { return commandLine_; }
     QLineEdit* scratchEdit() const { return scratch_; }
@@ -109,6 +112,7 @@ private:
     ViewState view_;
     ClientArea* client_ = nullptr;
     QPlainTextEdit* terminal_ = nullptr;
+    TerminalPane* terminalPane_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     QLineEdit* commandLine_ = nullptr;
     QLineEdit* scratch_ = nullptr;

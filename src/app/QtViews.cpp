@@ -13,6 +13,7 @@
 #include "MainWindow.h"
 #include "MenuListFrame.h"
 #include "TextConversion.h"
+#include "serial/TerminalPane.h"
 
 namespace tarvu {
 
@@ -60,7 +61,7 @@ std::string QtViews::terminalText() {
 }
 
 void QtViews::setTerminalText(const std::string& text) {
-    window_.terminalView()->setPlainText(toWidgetText(text));
+    window_.terminalPane()->setText(toWidgetText(text));
 }
 
 void QtViews::setTerminalVisible(bool visible) {
@@ -72,7 +73,7 @@ bool QtViews::terminalVisible() {
 }
 
 void QtViews::insertTerminalAtSelection(const std::string& text) {
-    window_.terminalView()->insertPlainText(toWidgetText(text));
+    window_.terminalPane()->insertAtSelection(toWidgetText(text));
 }
 
 void QtViews::insertTerminalLocalText(const std::string& text) {

@@ -20,7 +20,8 @@
 #include "print/PrintLayout.h"
 #include "print/PrinterChooser.h"
 #include "serial/SerialThread.h"
-#include "serial/TerminalBridge.h"
+#include "serial/TerminalPane.h"
+#include "serial/WorkerBridges.h"
 #include "settings/AboutBox.h"
 #include "settings/ConfigDlg.h"
 #include "settings/HelpWindow.h"
@@ -77,11 +78,12 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     files_ = std::make_unique<FileCommands>(*views_, *prompter_, link_, dialogue_, view, fileDialog_);
     host_ = std::make_unique<HostCommands>(*views_, *prompter_, link_, dialogue_, view, settings_, *files_);
 
-    bridge_ = std::make_unique<TerminalBridge>(
-        window_->terminalView(), window_->commandLine(), *prompter_,
-        [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
-        [this] { files_->nextMessage(); });
-    steps_ = std::make_unique<XmodemTransferSteps>(link_, *bridge_);
+    TerminalPane& pane = *window_->terminalPane();
+    lineBridge_ = std::make_unique<LineBridge>(
+        pane, [this](const std::string& line, const std::string& tail) { interpreter_->handleLine(line, tail); },
+        [this] { files_->nextMessage(); }, [this](const std::string& tail) { interpreter_->keepTail(tail); });
+    boxBridge_ = std::make_unique<BoxBridge>(pane, *prompter_);
+    steps_ = std::make_unique<XmodemTransferSteps>(link_, pane, *boxBridge_);
     transfers_ = std::make_unique<TransferCommands>(*prompter_, fileDialog_.record, link_, *views_, *steps_);
 
     window_->setCommandHandler([this](Command command, int code) { return dispatch(command, code); });
@@ -107,7 +109,11 @@ Session::~Session() {
 
 void Session::start() {
     window_->startUp(settings_);
-    serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *bridge_, steps_.get());
+    serial_ = std::make_unique<SerialThread>(serialConfigFromSettings(settings_), link_, *window_->terminalPane(),
+                                             *lineBridge_, *boxBridge_, steps_.get());
+    // Called on the worker thread; see LineInterpreter::mayActOn for what it may read there.
+    serial_->setActTest(
+        [this](const std::string& line, const std::string& tail) { return interpreter_->mayActOn(line, tail); });
     // Queued to the window's thread: the line is gone, so the session is over until the next LogOn.
     QObject::connect(serial_.get(), &SerialThread::portLost, window_.get(), [this] { interpreter_->lineLost(); });
     serial_->start();
@@ -143,8 +149,8 @@ void Session::stopWorker() {
         serial_->stop();
         serial_.reset();
     }
-    if (bridge_)
-        bridge_->flush();
+    if (window_)
+        window_->terminalPane()->flush();
 }
 
 bool Session::dispatch(Command command, int code) {

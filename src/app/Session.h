@@ -22,8 +22,9 @@ class KeyboardAccess;
 class MainWindow;
 class PrinterChooser;
 class QtViews;
+class BoxBridge;
+class LineBridge;
 class SerialThread;
-class TerminalBridge;
 class TerminalSpeech;
 
 // One run of the program: the settings read at start, the main window, the core's line interpreter
@@ -85,7 +86,8 @@ private:
     std::unique_ptr<LineInterpreter> interpreter_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<HostCommands> host_;
-    std::unique_ptr<TerminalBridge> bridge_;
+    std::unique_ptr<LineBridge> lineBridge_;
+    std::unique_ptr<BoxBridge> boxBridge_;
     std::unique_ptr<XmodemTransferSteps> steps_;
     std::unique_ptr<TransferCommands> transfers_;
     std::unique_ptr<SerialThread> serial_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace tarvu {
@@ -15,13 +16,19 @@ struct ViewState {
 };
 
 // Connection flags of the line interpreter and command flags of the host commands.
-// User-interface thread only; the flags the worker reads live in LinkState.
+// User-interface thread only, but for loggedIn: the worker reads it (LineInterpreter::mayActOn). Only the
+// interpreter writes it: while the worker waits for LineReceived, or when the line is lost and the worker
+// has nothing to read; so the worker never reads it in the middle of a change.
+// The flags the line builder reads live in LinkState.
 struct DialogueState {
     bool loginInProgress = false;
-    bool loggedIn = false;
+    std::atomic<bool> loggedIn{false};
     bool atMainMenu = false;
     bool mailWaiting = false;
-    std::string lineTail; // LineTail of the last line handed to the interpreter
+    // LineTail of the last line handed over, kept for Enter and Reply. Set on the user-interface thread
+    // when that line is shown in TerminalView, whether or not the interpreter acted on it, so that it is
+    // always the tail of the last line the user can see.
+    std::string lineTail;
 
     bool dirMode = false;
     bool readMode = false;

@@ -1,7 +1,7 @@
 // The line builder with the line interpreter behind it, driven through the serial worker's passes over an
-// in-memory line. The input sets the view, capture and connection flags and the settings the interpreter
-// answers with, then gives a stream of steps: received bytes, quiet spells (queued answers go out) and
-// flag changes such as the host commands make.
+// in-memory line; lines the interpreter is said to do nothing with are checked to be such. The input sets the view,
+// capture and connection flags and the settings the interpreter answers with, then gives a stream of steps: received
+// bytes, quiet spells (queued answers go out) and flag changes such as the host commands make.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FakeViews.h"
@@ -54,7 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         interpreter.handleLine(lastLine, lineTail);
     };
     testing::ScriptedPort port;
-    SerialWorker worker(port, link, host, nullptr, settings.initialisationLine(), [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, settings.initialisationLine(), [](int) {});
+    // As in the program, a line the interpreter would do nothing with is handed over without waiting. It
+    // must be one: interpreted anyway, it changes nothing (the kept tail aside, which a quiet line keeps too).
+    auto state = [&] {
+        std::string s = link.outgoing.peek() + '|' + views.terminal + '|' + views.caption + '|';
+        for (const std::string& item : views.menu)
+            s += item + '|';
+        const bool flags[] = {link.menuCapture,         link.tailTrim == 1,  link.hangUpPending == 1,
+                              dialogue.loggedIn,        dialogue.atMainMenu, dialogue.mailWaiting,
+                              dialogue.loginInProgress, views.menuShown,     views.terminalShown};
+        for (bool flag : flags)
+            s += flag ? '1' : '0';
+        return s + '|' + std::to_string(views.pauses.size()) + '|' + std::to_string(views.commands.size()) + '|' +
+               std::to_string(prompter.boxes.size());
+    };
+    worker.lineBuilder().setActTest([&](const std::string& lastLine, const std::string& lineTail) {
+        const bool mayAct = interpreter.mayActOn(lastLine, lineTail);
+        if (!mayAct) {
+            const std::string before = state();
+            interpreter.handleLine(lastLine, lineTail);
+            FUZZ_REQUIRE(state() == before);
+        }
+        return mayAct;
+    });
     worker.start();
 
     while (in.remaining_bytes() > 0) {

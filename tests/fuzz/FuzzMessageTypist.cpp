@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     testing::RecordingWorkerHost host;
-    unsigned column = 0;
-    MessageTypist typist(port, link, host, column);
+    MessageTypist typist(port, link, host, host);
     for (const std::string& text : texts) {
         port.takeWritten();
         link.cancelRequest = false;
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_REQUIRE(want.compare(0, got.size(), got) == 0);
         else
             FUZZ_REQUIRE(got == want);
-        FUZZ_REQUIRE(!link.typingMode && link.outgoing.empty() && column == 0);
+        FUZZ_REQUIRE(!link.typingMode && link.outgoing.empty() && typist.column() == 0);
     }
     FUZZ_REQUIRE(fuzz::paneTextIsClean(host.terminal(), fuzz::Allow::Tab));
     return 0;

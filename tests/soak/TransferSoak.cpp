@@ -90,7 +90,7 @@ int serve(const std::string& role, const std::string& file) {
     testing::PosixPort port(0, 1, ordinaryTimeouts());
     LinkState link;
     testing::RecordingWorkerHost host;
-    XmodemTransferSteps steps(link, host);
+    XmodemTransferSteps steps(link, host, host);
     TransferResult result = TransferResult::UnknownError;
     if (role == "receive") {
         steps.setDownloadHandle(FileHandle(std::fopen(file.c_str(), "w+b")));
@@ -234,7 +234,7 @@ RunResult Soak::run(Peer peer, Direction direction, std::uint32_t seed) {
     testing::PosixPort port(line.slavePath(), ordinaryTimeouts());
     LinkState link;
     testing::RecordingWorkerHost host;
-    XmodemTransferSteps steps(link, host);
+    XmodemTransferSteps steps(link, host, host);
     testing::ScriptedPrompter prompter;
     testing::FakeViews views;
     FileDialogRecord record;

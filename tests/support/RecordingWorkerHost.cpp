@@ -4,7 +4,7 @@
 
 namespace tarvu::testing {
 
-void RecordingWorkerHost::appendTerminal(const std::string& text) {
+void RecordingWorkerHost::append(const std::string& text) {
     std::lock_guard lock(mutex_);
     text_ += text;
     selStart_ = selEnd_ = text_.size();
@@ -19,21 +19,23 @@ void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::s
         onLine(lastLine, lineTail);
 }
 
+void RecordingWorkerHost::quietLine(const std::string&) {}
+
 void RecordingWorkerHost::nextMessage() {}
 
 void RecordingWorkerHost::clearCommandLine() {}
 
-std::size_t RecordingWorkerHost::terminalSelectionStart() {
+std::size_t RecordingWorkerHost::selectionStart() {
     std::lock_guard lock(mutex_);
     return selStart_;
 }
 
-void RecordingWorkerHost::moveTerminalCaretToEnd() {
+void RecordingWorkerHost::moveSelectionToEnd() {
     std::lock_guard lock(mutex_);
     selStart_ = selEnd_ = text_.size();
 }
 
-void RecordingWorkerHost::insertTerminal(const std::string& text) {
+void RecordingWorkerHost::insert(const std::string& text) {
     std::lock_guard lock(mutex_);
     text_.replace(selStart_, selEnd_ - selStart_, text);
     selStart_ = selEnd_ = selStart_ + text.size();

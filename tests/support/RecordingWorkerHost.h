@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "serial/WorkerHost.h"
+#include "serial/LineHandOff.h"
+#include "serial/MessageBoxes.h"
+#include "serial/PaneText.h"
 
 namespace tarvu::testing {
 
-// A WorkerHost that keeps TerminalView as a text with a selection, so that inserts and progress
-// rewrites land where they would in the pane, and records every box and hand-off.
-class RecordingWorkerHost : public WorkerHost {
+// The worker's pane, hand-off and boxes in one: keeps TerminalView as a text with a selection, so that
+// inserts and progress rewrites land where they would in the pane, and records every box and hand-off.
+class RecordingWorkerHost : public PaneText, public LineHandOff, public MessageBoxes {
 public:
     struct Box {
         std::string text;
@@ -21,17 +23,18 @@ public:
         Icon icon;
     };
 
-    // Called with each handed-over line after it is recorded, on the worker's thread (a fuzz target puts
-    // the line interpreter here).
+    // Called with each line handed over to wait for the interpreter, after it is recorded, on the worker's
+    // thread (a fuzz target puts the line interpreter here).
     std::function<void(const std::string& lastLine, const std::string& lineTail)> onLine;
 
-    void appendTerminal(const std::string& text) override;
+    void append(const std::string& text) override;
     void lineReceived(const std::string& lastLine, const std::string& lineTail) override;
+    void quietLine(const std::string& lineTail) override;
     void nextMessage() override;
     void clearCommandLine() override;
-    std::size_t terminalSelectionStart() override;
-    void moveTerminalCaretToEnd() override;
-    void insertTerminal(const std::string& text) override;
+    std::size_t selectionStart() override;
+    void moveSelectionToEnd() override;
+    void insert(const std::string& text) override;
     void rewriteFromAnchor(std::size_t anchor, const std::string& text) override;
     void showMessage(const std::string& text, const std::string& title, Icon icon) override;
 

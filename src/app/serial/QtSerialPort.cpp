@@ -14,7 +14,7 @@
 #endif
 
 #include "Timing.h"
-#include "serial/WorkerHost.h"
+#include "serial/MessageBoxes.h"
 
 namespace tarvu {
 
@@ -38,7 +38,8 @@ bool hungUp(QSerialPort& port) {
 
 } // namespace
 
-QtSerialPort::QtSerialPort(WorkerHost* host, std::function<void()> onLost) : host_(host), onLost_(std::move(onLost)) {
+QtSerialPort::QtSerialPort(MessageBoxes* boxes, std::function<void()> onLost)
+    : boxes_(boxes), onLost_(std::move(onLost)) {
     nodeClock_.start();
 }
 
@@ -133,11 +134,11 @@ void QtSerialPort::reportLost() {
     // descriptor again, and the program carries on offline.
     gone_ = true;
     port_->close();
-    if (host_)
-        host_->showMessage("The comm port " + QFile::encodeName(location_).toStdString() +
-                               " is no longer available.\r\nThe program carries on offline.\r\n"
-                               "Plug it in again and press LogOn to use it.",
-                           "ERROR", Icon::Error);
+    if (boxes_)
+        boxes_->showMessage("The comm port " + QFile::encodeName(location_).toStdString() +
+                                " is no longer available.\r\nThe program carries on offline.\r\n"
+                                "Plug it in again and press LogOn to use it.",
+                            "ERROR", Icon::Error);
     if (onLost_)
         onLost_();
 }
@@ -145,10 +146,15 @@ void QtSerialPort::reportLost() {
 std::size_t QtSerialPort::read(std::uint8_t* buffer, std::size_t n) {
     if (!isOpen() || n == 0)
         return 0;
+    // Bytes already here need no clock: at full speed the worker reads a byte at a time, and reading the
+    // clock for each would cost more than the byte.
+    const qint64 ready = port_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(n));
+    std::size_t got = ready > 0 ? static_cast<std::size_t>(ready) : 0;
+    if (got >= n)
+        return got;
     const qint64 limit = static_cast<qint64>(n) * timeouts_.readMultiplier + timeouts_.readConstant;
     QElapsedTimer timer;
     timer.start();
-    std::size_t got = 0;
     for (;;) {
         const qint64 r = port_->read(reinterpret_cast<char*>(buffer + got), static_cast<qint64>(n - got));
         if (r > 0)

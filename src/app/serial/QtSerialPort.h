@@ -12,7 +12,7 @@ class QSerialPort;
 
 namespace tarvu {
 
-class WorkerHost;
+class MessageBoxes;
 
 // The serial line over QSerialPort with blocking calls, made and used in the worker thread only. A read of
 // n bytes ends when n bytes have come or n * readMultiplier + readConstant ms have passed; a write is
@@ -21,9 +21,9 @@ class WorkerHost;
 // the port behaves as closed from then on, until it is opened again.
 class QtSerialPort : public Port {
 public:
-    // `host` receives the one report of a vanished device, a box naming it; may be null. `onLost`, if
-    // set, is called after that report.
-    explicit QtSerialPort(WorkerHost* host, std::function<void()> onLost = {});
+    // `boxes` shows the one report of a vanished device, a box naming it; may be null. `onLost`, if set,
+    // is called after that report.
+    explicit QtSerialPort(MessageBoxes* boxes, std::function<void()> onLost = {});
     ~QtSerialPort() override;
 
     // Opens the device for reading and writing, 8 data bits, no parity, 1 stop bit, at the rate given by
@@ -50,7 +50,7 @@ private:
     bool nodeStillThere();
     void reportLost();
 
-    WorkerHost* host_;
+    MessageBoxes* boxes_;
     std::function<void()> onLost_;
     std::unique_ptr<QSerialPort> port_;
     QString location_;

@@ -8,14 +8,15 @@
 #include "QtSerialPort.h"
 #include "TcpModemPort.h"
 #include "serial/LinkState.h"
+#include "serial/MessageBoxes.h"
 #include "serial/SerialWorker.h"
-#include "serial/WorkerHost.h"
 
 namespace tarvu {
 
-SerialThread::SerialThread(SerialConfig config, LinkState& link, WorkerHost& host, TransferSteps* transfers,
-                           QObject* parent)
-    : QThread(parent), config_(std::move(config)), link_(link), host_(host), transfers_(transfers) {}
+SerialThread::SerialThread(SerialConfig config, LinkState& link, PaneText& pane, LineHandOff& handOff,
+                           MessageBoxes& boxes, TransferSteps* transfers, QObject* parent)
+    : QThread(parent), config_(std::move(config)), link_(link), pane_(pane), handOff_(handOff), boxes_(boxes),
+      transfers_(transfers) {}
 
 SerialThread::~SerialThread() {
     stop();
@@ -49,8 +50,8 @@ void SerialThread::pause(int ms) {
 bool SerialThread::openSerial(QtSerialPort& port) {
     if (port.open(config_.device, config_.baudRate, config_.timeouts))
         return true;
-    host_.showMessage("Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
-                      config_.deviceTitle, Icon::Error);
+    boxes_.showMessage("Could not open comm port\r\nSee if proper comm port is set\r\nor if another app is using it.",
+                       config_.deviceTitle, Icon::Error);
     return false;
 }
 
@@ -63,13 +64,15 @@ void SerialThread::run() {
     if (config_.builtInModem) {
         port = std::make_unique<TcpModemPort>(config_.baudRate, config_.timeouts);
     } else {
-        auto serial = std::make_unique<QtSerialPort>(&host_, [this] { emit portLost(); });
+        auto serial = std::make_unique<QtSerialPort>(&boxes_, [this] { emit portLost(); });
         openSerial(*serial);
         reopen = [this, raw = serial.get()] { return openSerial(*raw); };
         port = std::move(serial);
     }
-    SerialWorker worker(*port, link_, host_, transfers_, config_.initialisationLine, [this](int ms) { pause(ms); });
+    SerialWorker worker(*port, link_, pane_, handOff_, transfers_, config_.initialisationLine,
+                        [this](int ms) { pause(ms); });
     worker.setReopener(std::move(reopen));
+    worker.lineBuilder().setActTest(actTest_);
     worker.start();
     worker.run();
     port.reset(); // closed in this thread, after the loop has ended

@@ -5,13 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "serial/LineBuilder.h"
 #include "serial/Port.h"
 
 namespace tarvu {
 
+class LineHandOff;
+class MessageBoxes;
+class PaneText;
 class QtSerialPort;
 class TransferSteps;
-class WorkerHost;
 struct LinkState;
 struct SettingsRecord;
 
@@ -34,9 +37,12 @@ SerialConfig serialConfigFromSettings(const SettingsRecord& settings);
 class SerialThread : public QThread {
     Q_OBJECT
 public:
-    SerialThread(SerialConfig config, LinkState& link, WorkerHost& host, TransferSteps* transfers,
-                 QObject* parent = nullptr);
+    SerialThread(SerialConfig config, LinkState& link, PaneText& pane, LineHandOff& handOff, MessageBoxes& boxes,
+                 TransferSteps* transfers, QObject* parent = nullptr);
     ~SerialThread() override; // stops the worker
+
+    // Before start(): lets the worker hand quiet lines over without waiting (LineBuilder::setActTest).
+    void setActTest(LineBuilder::ActTest test) { actTest_ = std::move(test); }
 
     // Ends the worker and waits for it; the port is closed in the worker thread after the loop has ended.
     // On the user-interface thread, requests the worker is waiting for are still served meanwhile.
@@ -56,8 +62,11 @@ private:
 
     SerialConfig config_;
     LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
+    LineHandOff& handOff_;
+    MessageBoxes& boxes_;
     TransferSteps* transfers_;
+    LineBuilder::ActTest actTest_;
 };
 
 } // namespace tarvu

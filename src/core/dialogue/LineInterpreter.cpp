@@ -32,8 +32,23 @@ void LineInterpreter::showStatus(const std::string& text) {
     views_.menuListInsert(0, text);
 }
 
+bool LineInterpreter::mayActOn(const std::string& line, const std::string& tail) const {
+    if (link_.menuCapture.load())
+        return true; // each captured line is listed, or ends the capture
+    if (tail == "Menu:")
+        return true;
+    if ((tail == "ge.\r\n" || tail == "es.\r\n") && !dialogue_.loggedIn.load())
+        return true;
+    const std::string& connect = settings_.connectString;
+    const bool connectLine =
+        line.size() == connect.size() + 2 && line.compare(0, connect.size(), connect) == 0 && line.ends_with("\r\n");
+    return connectLine || line == "please log in:" || line == "TERMINAL=" || line == "Username:" ||
+           line == "Password:" || line == "BUSY\r\n" || line == "NO DIALTONE\r\n" || line == "OK\r\n" ||
+           line == "NO CARRIER\r\n";
+}
+
 void LineInterpreter::handleLine(const std::string& lastLine, const std::string& lineTail) {
-    dialogue_.lineTail = lineTail;
+    keepTail(lineTail);
     std::string line = lastLine; // later steps see what earlier steps cut off
     const std::string& tail = lineTail;
 

@@ -26,6 +26,24 @@ public:
     // May pause (Views::pause) and may fill the outgoing slot once.
     void handleLine(const std::string& lastLine, const std::string& lineTail);
 
+    // Whether handleLine could act on this line at all: change a flag, call a view or the prompter, or
+    // queue text. When it says no, handleLine would only keep the tail, so the worker shows the line
+    // and hands over just its tail, without waiting (LineHandOff::quietLine); when it says yes, the
+    // worker waits for handleLine as before. Most host text is quiet: only menu captures, headings,
+    // the mail notice before login and the few lines the login, the hang-up and the carrier watch
+    // answer are not.
+    //
+    // Called on the worker thread while the user-interface thread runs. It reads MenuCapture, which a
+    // command may change meanwhile (either order is one the user could have caused), and LoggedIn, which
+    // only handleLine writes, while the worker waits. Everything else that handleLine looks at and a
+    // command may change (LoginInProgress, HangUpPending) is left out: the lines that depend on it are
+    // always handed over, so no mix of old and new values can make a line wrongly quiet.
+    bool mayActOn(const std::string& lastLine, const std::string& lineTail) const;
+
+    // Keeps the tail of a line handed over, for Enter and Reply (DialogueState::lineTail). handleLine does
+    // it first; a line the interpreter leaves alone has only this done, when the pane shows it.
+    void keepTail(const std::string& lineTail) { dialogue_.lineTail = lineTail; }
+
     // Empties MenuList and puts the three welcome lines in it (also used at start-up).
     void restoreWelcomeLines();
 

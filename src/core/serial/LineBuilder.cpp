@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "LineHandOff.h"
 #include "LinkState.h"
-#include "WorkerHost.h"
+#include "PaneText.h"
 
 namespace tarvu {
 
-LineBuilder::LineBuilder(const LinkState& link, WorkerHost& host) : link_(link), host_(host) {
+LineBuilder::LineBuilder(const LinkState& link, PaneText& pane, LineHandOff& handOff)
+    : link_(link), pane_(pane), handOff_(handOff) {
     lineBuffer_.reserve(bufferBytes);
 }
 
@@ -53,11 +55,16 @@ void LineBuilder::feed(std::uint8_t byte) {
 }
 
 void LineBuilder::finishLine() {
-    host_.appendTerminal(lineBuffer_);
+    pane_.append(lineBuffer_);
     const int trimmed = 5 - link_.tailTrim.load() - link_.hangUpPending.load();
     const std::size_t tailLength = static_cast<std::size_t>(std::clamp(trimmed, 0, 5));
-    if (lineBuffer_.size() >= tailLength)
-        host_.lineReceived(lineBuffer_, lineBuffer_.substr(lineBuffer_.size() - tailLength));
+    if (lineBuffer_.size() >= tailLength) {
+        const std::string tail = lineBuffer_.substr(lineBuffer_.size() - tailLength);
+        if (!mayAct_ || mayAct_(lineBuffer_, tail))
+            handOff_.lineReceived(lineBuffer_, tail);
+        else
+            handOff_.quietLine(tail);
+    }
     lineLength_ = 0;
     lineBuffer_.clear();
 }

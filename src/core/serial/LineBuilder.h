@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarvu {
 
+class LineHandOff;
+class PaneText;
 struct LinkState;
-class WorkerHost;
 
 // Builds received bytes into lines. A line ends at a carriage return, at any of ':' ';' '<' '=' '>' '?' '@'
 // (so that prompts are answered without waiting for a line end), after 251 counted characters, and, while
@@ -21,16 +23,24 @@ public:
     static constexpr std::size_t maxLineChars = bufferBytes - 3;
     static constexpr unsigned maxCountedChars = 250; // a line with more counted characters is done
 
-    LineBuilder(const LinkState& link, WorkerHost& host);
+    LineBuilder(const LinkState& link, PaneText& pane, LineHandOff& handOff);
+
+    // Whether the line interpreter could act on a line and its tail (LineInterpreter::mayActOn). Called on
+    // the worker thread.
+    using ActTest = std::function<bool(const std::string& lastLine, const std::string& lineTail)>;
+    // Without a test every line handed over waits for the interpreter.
+    void setActTest(ActTest test) { mayAct_ = std::move(test); }
 
     // Feeds one received byte. When the byte completes a line, the line is appended to TerminalView and,
-    // if it has at least 5 - TailTrim - HangUpPending characters, handed over through lineReceived(), which
-    // waits; afterwards the builder starts a new line.
+    // if it has at least 5 - TailTrim - HangUpPending characters, handed over: through lineReceived(),
+    // which waits, when the interpreter may act on it, else through quietLine(). Afterwards the builder
+    // starts a new line.
     void feed(std::uint8_t byte);
 
-    // LineLength: printable characters counted since the line began. The message typist uses the same
-    // counter as its column.
-    unsigned& lineLength() { return lineLength_; }
+    // LineLength: printable characters counted since the line began.
+    unsigned lineLength() const { return lineLength_; }
+    // The message typist counts its column in LineLength too; typing leaves it at 0.
+    void restartCount() { lineLength_ = 0; }
     const std::string& lineBuffer() const { return lineBuffer_; }
     int spaceRun() const { return spaceRun_; }
 
@@ -41,7 +51,9 @@ private:
     void finishLine();
 
     const LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
+    LineHandOff& handOff_;
+    ActTest mayAct_;
     std::string lineBuffer_;
     unsigned lineLength_ = 0;
     int spaceRun_ = 0;

@@ -39,19 +39,41 @@ private:
     std::string followUp_;
 };
 
-// Everything the user-interface thread and the serial worker share. Each flag is written by one side
-// and read by the other; all are atomics.
+// Everything the user-interface thread and the serial worker share, all atomics or guarded. Each flag has
+// one side that raises it and one place that clears it:
+//
+//   flag             raised by (user-interface thread unless said)     cleared by
+//   typingMode       Send, Send All, NextMessage                       the worker: MessageTypist::type, at
+//                                                                      the end of the message
+//   sendAllMode      Send All                                          the user-interface thread: Send, or
+//                                                                      Send All finding no next message;
+//                                                                      the worker only reads it
+//   downloadPending  Dload, after DownloadHandle is set                the worker: XmodemTransferSteps::
+//                                                                      runDownload, after closing the file
+//                                                                      and before the result box
+//   uploadPending    Uload, after UploadHandle and UploadBlock         the worker: XmodemTransferSteps::
+//                                                                      runUpload, likewise
+//   cancelRequest    Cancel, and closing the program                   the worker, only through
+//                                                                      takeCancelRequest(): a transfer that
+//                                                                      acts on it, and the end of every pass
+//   menuCapture,     the line interpreter (while the worker waits      the same two; the worker only reads
+//   tailTrim,        for LineReceived) and the host commands           them (the line builder, and
+//   hangUpPending                                                      LineInterpreter::mayActOn)
+//   reopenRequest    LogOn, before it queues the dial command          the worker: SerialWorker::runPass,
+//                                                                      when it sends the queued text
+//   keepRunning      starts set                                        closing the program
+//
+// The pending flags are set last, after what they hand over, and cleared only when the worker is done with
+// it, so the handed-over state is never touched by both threads at once.
 struct LinkState {
     OutgoingSlot outgoing;
 
-    // user-interface thread -> worker
     std::atomic<bool> typingMode{false};
     std::atomic<bool> sendAllMode{false};
     std::atomic<bool> downloadPending{false};
     std::atomic<bool> uploadPending{false};
     std::atomic<bool> cancelRequest{false};
 
-    // Written by the line interpreter and host commands, read by the line builder.
     std::atomic<bool> menuCapture{false};
     std::atomic<int> tailTrim{0};
     std::atomic<int> hangUpPending{0};
@@ -60,8 +82,10 @@ struct LinkState {
     // was lost or never opened (the adapter is plugged in again).
     std::atomic<bool> reopenRequest{false};
 
-    // Cleared when the program closes so that the worker ends before the port is closed.
     std::atomic<bool> keepRunning{true};
+
+    // Worker thread only: clears CancelRequest and tells whether it was set.
+    bool takeCancelRequest() { return cancelRequest.exchange(false); }
 };
 
 } // namespace tarvu

@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "LineHandOff.h"
 #include "LinkState.h"
+#include "PaneText.h"
 #include "Port.h"
-#include "WorkerHost.h"
 
 namespace tarvu {
 
-MessageTypist::MessageTypist(Port& port, LinkState& link, WorkerHost& host, unsigned& column)
-    : port_(port), link_(link), host_(host), column_(column) {}
+MessageTypist::MessageTypist(Port& port, LinkState& link, PaneText& pane, LineHandOff& handOff)
+    : port_(port), link_(link), pane_(pane), handOff_(handOff) {}
 
 void MessageTypist::writeByte(char c) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -21,9 +22,9 @@ void MessageTypist::echo() {
     if (port_.read(&byte, 1) != 1)
         return; // a missing echo only costs its time-out
     if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t')
-        host_.appendTerminal(std::string(1, static_cast<char>(byte)));
+        pane_.append(std::string(1, static_cast<char>(byte)));
     else if (byte == '\r')
-        host_.appendTerminal("\r\n");
+        pane_.append("\r\n");
 }
 
 void MessageTypist::type() {
@@ -31,6 +32,7 @@ void MessageTypist::type() {
     // must not turn into a splice of two texts.
     const std::string text = link_.outgoing.peek();
     column_ = 0;
+    pane_.moveSelectionToEnd();
     for (std::size_t position = 0; position < text.size(); ++position) {
         char c = text[position];
         if (c == ' ' && wrapPending_) {
@@ -55,12 +57,12 @@ void MessageTypist::type() {
             break;
     }
     writeByte(endOfMessage);
-    host_.clearCommandLine();
+    pane_.clearCommandLine();
     column_ = 0;
     link_.typingMode = false;
     link_.outgoing.clear();
     if (link_.sendAllMode.load())
-        host_.nextMessage();
+        handOff_.nextMessage();
 }
 
 } // namespace tarvu

@@ -6,14 +6,13 @@
 #include "Port.h"
 #include "Timing.h"
 #include "TransferSteps.h"
-#include "WorkerHost.h"
 
 namespace tarvu {
 
-SerialWorker::SerialWorker(Port& port, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+SerialWorker::SerialWorker(Port& port, LinkState& link, PaneText& pane, LineHandOff& handOff, TransferSteps* transfers,
                            std::string initialisationLine, Sleeper sleep)
     : port_(port), link_(link), transfers_(transfers), initialisationLine_(std::move(initialisationLine)),
-      sleep_(std::move(sleep)), builder_(link, host), typist_(port, link, host, builder_.lineLength()) {}
+      sleep_(std::move(sleep)), builder_(link, pane, handOff), typist_(port, link, pane, handOff) {}
 
 void SerialWorker::start() {
     // A closed port would only lose it, and a LogOn queued meanwhile must not be replaced by it: the
@@ -23,17 +22,14 @@ void SerialWorker::start() {
 }
 
 void SerialWorker::runPass() {
-    if (link_.downloadPending.load()) {
-        if (transfers_)
-            transfers_->runDownload(port_);
-        link_.downloadPending = false;
+    // The steps clear their pending flag themselves, before their result box: a Dload or Uload given
+    // while the box is up sets it again for a later pass, and must find it set.
+    if (transfers_ && link_.downloadPending.load()) {
+        transfers_->runDownload(port_);
         builder_.cutToFirstCharacter();
     }
-    if (link_.uploadPending.load()) {
-        if (transfers_)
-            transfers_->runUpload(port_);
-        link_.uploadPending = false;
-    }
+    if (transfers_ && link_.uploadPending.load())
+        transfers_->runUpload(port_);
 
     std::uint8_t byte = 0;
     const bool open = port_.isOpen();
@@ -48,13 +44,14 @@ void SerialWorker::runPass() {
         if (!link_.outgoing.empty() && link_.reopenRequest.exchange(false) && !port_.isOpen() && reopen_ && reopen_()) {
             port_.write(reinterpret_cast<const std::uint8_t*>(initialisationLine_.data()), initialisationLine_.size());
         } else if (!link_.outgoing.empty()) {
-            if (link_.typingMode.load())
+            if (link_.typingMode.load()) {
                 typist_.type();
-            else
+                builder_.restartCount(); // the typist's column is LineLength, and typing ends at column 0
+            } else
                 sendPending();
         }
     }
-    link_.cancelRequest = false;
+    link_.takeCancelRequest(); // a request lives for one pass
 }
 
 void SerialWorker::sendPending() {

@@ -8,9 +8,10 @@
 
 namespace tarvu {
 
+class LineHandOff;
+class PaneText;
 class Port;
 class TransferSteps;
-class WorkerHost;
 struct LinkState;
 
 // The serial worker's loop, without a thread of its own: the shell runs run() on its worker thread. Each
@@ -23,8 +24,8 @@ public:
     // worker is asked to stop.
     using Sleeper = std::function<void(int ms)>;
 
-    // `transfers` may be null: pending transfers are then dropped.
-    SerialWorker(Port& port, LinkState& link, WorkerHost& host, TransferSteps* transfers,
+    // `transfers` may be null (a line without transfers): pending flags are then left alone.
+    SerialWorker(Port& port, LinkState& link, PaneText& pane, LineHandOff& handOff, TransferSteps* transfers,
                  std::string initialisationLine, Sleeper sleep);
 
     // Queues the modem initialisation line; called once the port has been opened, whether or not that

@@ -2,8 +2,8 @@
 
 #include "Timing.h"
 #include "serial/LinkState.h"
+#include "serial/PaneText.h"
 #include "serial/Port.h"
-#include "serial/WorkerHost.h"
 #include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
 
@@ -16,8 +16,8 @@ namespace {
 constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
 } // namespace
 
-XmodemReceiver::XmodemReceiver(Port& port, std::FILE* file, LinkState& link, WorkerHost& host)
-    : port_(port), file_(file), link_(link), host_(host) {}
+XmodemReceiver::XmodemReceiver(Port& port, std::FILE* file, LinkState& link, PaneText& pane)
+    : port_(port), file_(file), link_(link), pane_(pane) {}
 
 void XmodemReceiver::send(std::uint8_t byte) {
     port_.write(&byte, 1);
@@ -37,7 +37,7 @@ std::size_t XmodemReceiver::drain() {
 }
 
 TransferResult XmodemReceiver::run() {
-    const std::size_t anchor = host_.terminalSelectionStart();
+    const std::size_t anchor = pane_.selectionStart();
 
     TimeoutRecord timeouts = port_.timeouts();
     timeouts.readConstant = timing().downloadReadConstantMs;
@@ -73,16 +73,16 @@ TransferResult XmodemReceiver::run() {
             // A wrong size or number shows what came, up to its first zero byte; a bad checksum does not.
             if (verdict != BlockVerdict::ImproperChecksum) {
                 if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                    host_.insertTerminal(echo);
+                    pane_.insert(echo);
             }
             const int retry = static_cast<int>(retryCount_);
             if (verdict == BlockVerdict::ImproperSize)
-                host_.insertTerminal(format("Retry because of improper block size = %d  Number read = %d\r\n", retry,
-                                            static_cast<int>(got)));
+                pane_.insert(format("Retry because of improper block size = %d  Number read = %d\r\n", retry,
+                                    static_cast<int>(got)));
             else if (verdict == BlockVerdict::ImproperChecksum)
-                host_.insertTerminal(format("Retry because of improper checksum = %d\r\n", retry));
+                pane_.insert(format("Retry because of improper checksum = %d\r\n", retry));
             else
-                host_.insertTerminal(format("Retry because of improper block number = %d\r\n", retry));
+                pane_.insert(format("Retry because of improper block number = %d\r\n", retry));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
             if (verdict == BlockVerdict::RepeatOfLast) {
@@ -109,14 +109,13 @@ TransferResult XmodemReceiver::run() {
             ++expected_;
         }
 
-        if (link_.cancelRequest.load()) {
-            link_.cancelRequest.store(false);
+        if (link_.takeCancelRequest()) {
             sendCancel();
             drain();
             return TransferResult::Cancelled;
         }
 
-        host_.rewriteFromAnchor(anchor, format(" Have Received Block Number %d,  Checksum %d,  Retries %d\r\n",
+        pane_.rewriteFromAnchor(anchor, format(" Have Received Block Number %d,  Checksum %d,  Retries %d\r\n",
                                                static_cast<int>(expected_ - 1), static_cast<int>(shownChecksum),
                                                static_cast<int>(retryCount_)));
     }

@@ -6,8 +6,8 @@
 
 namespace tarvu {
 
+class PaneText;
 class Port;
-class WorkerHost;
 struct LinkState;
 
 // Receives one file with XMODEM (checksum form) and writes each accepted block's 128 data bytes to
@@ -16,7 +16,7 @@ struct LinkState;
 // Progress is rewritten in TerminalView from the selection start found when the run begins.
 class XmodemReceiver {
 public:
-    XmodemReceiver(Port& port, std::FILE* file, LinkState& link, WorkerHost& host);
+    XmodemReceiver(Port& port, std::FILE* file, LinkState& link, PaneText& pane);
 
     // Complete when the sender's EOT came (and no block we refused is still owed); TooManyRetries on the tenth error
     // over the whole transfer; Cancelled when CancelRequest was seen (the sender is told with 03 03 03); UnknownError
@@ -34,7 +34,7 @@ private:
     Port& port_;
     std::FILE* file_;
     LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
     unsigned expected_ = 1;
     unsigned retryCount_ = 0;
     TransferBlock lastAccepted_{};

@@ -2,8 +2,8 @@
 
 #include "Timing.h"
 #include "serial/LinkState.h"
+#include "serial/PaneText.h"
 #include "serial/Port.h"
-#include "serial/WorkerHost.h"
 #include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
 
@@ -15,8 +15,8 @@ namespace {
 constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
 } // namespace
 
-XmodemSender::XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, WorkerHost& host)
-    : port_(port), file_(file), block_(block), link_(link), host_(host) {}
+XmodemSender::XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, PaneText& pane)
+    : port_(port), file_(file), block_(block), link_(link), pane_(pane) {}
 
 void XmodemSender::send(std::uint8_t byte) {
     port_.write(&byte, 1);
@@ -38,7 +38,7 @@ bool XmodemSender::sendBlock() {
 }
 
 TransferResult XmodemSender::run() {
-    const std::size_t anchor = host_.terminalSelectionStart();
+    const std::size_t anchor = pane_.selectionStart();
 
     TimeoutRecord timeouts = port_.timeouts();
     timeouts.readConstant = timing().uploadReadConstantMs;
@@ -53,8 +53,8 @@ TransferResult XmodemSender::run() {
         std::uint8_t reply = 0;
         if (port_.read(&reply, 1) == 0) {
             ++retryCount_;
-            host_.insertTerminal(format("Retry number %d.  Timed out waiting for ACK for block %d\r\n",
-                                        static_cast<int>(retryCount_), static_cast<int>(current_)));
+            pane_.insert(format("Retry number %d.  Timed out waiting for ACK for block %d\r\n",
+                                static_cast<int>(retryCount_), static_cast<int>(current_)));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
         } else if (reply == xmodem::NAK) {
@@ -62,15 +62,15 @@ TransferResult XmodemSender::run() {
                 if (!sendBlock())
                     return cancelWith(TransferResult::UnknownError);
                 firstNak = false;
-                host_.insertTerminal("Recieved NAK.  Sending block 1.\r\n");
+                pane_.insert("Recieved NAK.  Sending block 1.\r\n");
             } else {
                 ++retryCount_;
                 if (retryCount_ > maxRetries)
                     return TransferResult::TooManyRetries;
                 if (!sendBlock())
                     return cancelWith(TransferResult::UnknownError);
-                host_.insertTerminal(format("Recieved NAK.  Resending block %d  Retry number %d.\r\n",
-                                            static_cast<int>(current_), static_cast<int>(retryCount_)));
+                pane_.insert(format("Recieved NAK.  Resending block %d  Retry number %d.\r\n",
+                                    static_cast<int>(current_), static_cast<int>(retryCount_)));
             }
         } else if (reply == xmodem::ACK && !firstNak) {
             ++current_;
@@ -87,7 +87,7 @@ TransferResult XmodemSender::run() {
             block_.seal();
             if (!sendBlock())
                 return cancelWith(TransferResult::UnknownError);
-            host_.rewriteFromAnchor(anchor, format("Recieved ACK.  Sending block %d. Checksum %d, Retries %d.\r\n",
+            pane_.rewriteFromAnchor(anchor, format("Recieved ACK.  Sending block %d. Checksum %d, Retries %d.\r\n",
                                                    static_cast<int>(current_), static_cast<int>(block_.checksumByte()),
                                                    static_cast<int>(retryCount_)));
         }
@@ -95,10 +95,8 @@ TransferResult XmodemSender::run() {
         // first NAK: no block has gone out, and taking it would skip block 1, so that a file of one block would
         // be reported sent when none of it was.
 
-        if (link_.cancelRequest.load()) {
-            link_.cancelRequest.store(false);
+        if (link_.takeCancelRequest())
             return cancelWith(TransferResult::Cancelled);
-        }
     }
 
     send(xmodem::EOT);

@@ -6,8 +6,8 @@
 
 namespace tarvu {
 
+class PaneText;
 class Port;
-class WorkerHost;
 struct LinkState;
 
 // Sends one file with XMODEM (checksum form). `block` holds block 1, prepared by the Uload command;
@@ -15,7 +15,7 @@ struct LinkState;
 // thread; sets the upload read and write constants on the port, which the caller restores afterwards.
 class XmodemSender {
 public:
-    XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, WorkerHost& host);
+    XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, PaneText& pane);
 
     // Complete when the EOT was acknowledged; TooManyRetries on the tenth time-out or NAK (the first
     // NAK is free); Cancelled when CancelRequest was seen (the receiver is told with 03 03 00);
@@ -37,7 +37,7 @@ private:
     std::FILE* file_;
     TransferBlock& block_;
     LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
     unsigned current_ = 1;
     unsigned retryCount_ = 0;
 };

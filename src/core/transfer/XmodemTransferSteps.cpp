@@ -1,14 +1,16 @@
 #include "XmodemTransferSteps.h"
 
 #include "serial/LinkState.h"
+#include "serial/MessageBoxes.h"
+#include "serial/PaneText.h"
 #include "serial/Port.h"
-#include "serial/WorkerHost.h"
 #include "transfer/XmodemReceiver.h"
 #include "transfer/XmodemSender.h"
 
 namespace tarvu {
 
-XmodemTransferSteps::XmodemTransferSteps(LinkState& link, WorkerHost& host) : link_(link), host_(host) {}
+XmodemTransferSteps::XmodemTransferSteps(LinkState& link, PaneText& pane, MessageBoxes& boxes)
+    : link_(link), pane_(pane), boxes_(boxes) {}
 
 void XmodemTransferSteps::setUpload(FileHandle file, const TransferBlock& firstBlock) {
     uploadHandle_ = std::move(file);
@@ -55,7 +57,7 @@ void XmodemTransferSteps::runDownload(Port& port) {
     TransferResult result = TransferResult::UnknownError;
     bool notWritten = false;
     if (downloadHandle_) {
-        XmodemReceiver receiver(port, downloadHandle_.get(), link_, host_);
+        XmodemReceiver receiver(port, downloadHandle_.get(), link_, pane_);
         result = receiver.run();
         notWritten = std::ferror(downloadHandle_.get()) != 0;
         // The data went out with each block; a failing close still means the file may be incomplete.
@@ -74,7 +76,7 @@ void XmodemTransferSteps::runDownload(Port& port) {
         std::string shown = text;
         if (notWritten && !downloadName_.empty())
             shown += "\r\nCould not write to " + downloadName_ + ";\r\nit keeps only the blocks received before.";
-        host_.showMessage(shown, "Download", resultIcon(result));
+        boxes_.showMessage(shown, "Download", resultIcon(result));
     }
 }
 
@@ -82,7 +84,7 @@ void XmodemTransferSteps::runUpload(Port& port) {
     const TimeoutRecord ordinary = port.timeouts();
     TransferResult result = TransferResult::UnknownError;
     if (uploadHandle_) {
-        XmodemSender sender(port, uploadHandle_.get(), uploadBlock_, link_, host_);
+        XmodemSender sender(port, uploadHandle_.get(), uploadBlock_, link_, pane_);
         result = sender.run();
         uploadHandle_.reset();
     }
@@ -92,7 +94,7 @@ void XmodemTransferSteps::runUpload(Port& port) {
     if (!link_.keepRunning.load())
         return;
     if (const char* text = uploadResultText(result))
-        host_.showMessage(text, "Upload", resultIcon(result));
+        boxes_.showMessage(text, "Upload", resultIcon(result));
 }
 
 } // namespace tarvu

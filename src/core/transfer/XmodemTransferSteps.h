@@ -9,7 +9,8 @@
 
 namespace tarvu {
 
-class WorkerHost;
+class MessageBoxes;
+class PaneText;
 struct LinkState;
 
 // The worker's download and upload steps, and the transfer state that the Dload and Uload commands
@@ -18,7 +19,7 @@ struct LinkState;
 // thread) use it only after seeing the flag and clear the flag only when they are done with it.
 class XmodemTransferSteps : public TransferSteps {
 public:
-    XmodemTransferSteps(LinkState& link, WorkerHost& host);
+    XmodemTransferSteps(LinkState& link, PaneText& pane, MessageBoxes& boxes);
 
     // Runs the receiver into DownloadHandle, closes the file, clears DownloadPending, restores the
     // time-outs, purges the receive queue and shows the "Download" box (waiting for it). When the
@@ -48,7 +49,8 @@ public:
 
 private:
     LinkState& link_;
-    WorkerHost& host_;
+    PaneText& pane_;
+    MessageBoxes& boxes_;
     FileHandle downloadHandle_;
     std::string downloadName_;
     FileHandle uploadHandle_;

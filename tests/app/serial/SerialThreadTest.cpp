@@ -22,7 +22,8 @@
 #include "serial/LinkState.h"
 #include "serial/QtSerialPort.h"
 #include "serial/SerialThread.h"
-#include "serial/TerminalBridge.h"
+#include "serial/TerminalPane.h"
+#include "serial/WorkerBridges.h"
 
 namespace tarvu {
 namespace {
@@ -50,16 +51,16 @@ struct Rig {
     std::vector<std::pair<std::string, std::string>> lines;
     std::vector<QString> paneAtLine; // TerminalView's text when each line was handed over
     std::function<void(const std::string&)> interpreter;
-    TerminalBridge bridge{&terminal,
-                          &commandLine,
-                          prompter,
-                          [this](const std::string& line, const std::string& tail) {
-                              lines.emplace_back(line, tail);
-                              paneAtLine.push_back(terminal.toPlainText());
-                              if (interpreter)
-                                  interpreter(line);
-                          },
-                          {}};
+    TerminalPane pane{&terminal, &commandLine};
+    LineBridge bridge{pane,
+                      [this](const std::string& line, const std::string& tail) {
+                          lines.emplace_back(line, tail);
+                          paneAtLine.push_back(terminal.toPlainText());
+                          if (interpreter)
+                              interpreter(line);
+                      },
+                      {}};
+    BoxBridge boxes{pane, prompter};
     std::unique_ptr<SerialThread> thread;
 
     explicit Rig(QString device = {}) {
@@ -68,7 +69,7 @@ struct Rig {
         config.device = device.isEmpty() ? QString::fromStdString(pty->slavePath()) : device;
         config.deviceTitle = "Com9:";
         config.timeouts = shortTimeouts();
-        thread = std::make_unique<SerialThread>(config, link, bridge, nullptr);
+        thread = std::make_unique<SerialThread>(config, link, pane, bridge, boxes, nullptr);
     }
     ~Rig() { thread->stop(); }
 };

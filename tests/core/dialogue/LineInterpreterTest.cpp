@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "FakeViews.h"
 #include "ScriptedPrompter.h"
 #include "Timing.h"
@@ -284,6 +286,112 @@ TEST_F(LineInterpreterTest, KeepsTheTailForTheCommands) {
     EXPECT_EQ(dialogue.lineTail, "More?");
     ASSERT_TRUE(feed("Some text\r\n"));
     EXPECT_EQ(dialogue.lineTail, "ext\r\n");
+}
+
+// Whenever mayActOn says a line is quiet, interpreting it changes nothing but the kept tail: no flag, no
+// view, no box, nothing queued for the line. Lines are the host's own (prompts, headings, result codes,
+// mail notices) cut, extended and mixed with random bytes; states are every combination of the flags.
+TEST(LineInterpreterQuietLines, InterpretingAQuietLineChangesNothingButTheTail) {
+    const std::vector<std::string> known = {"CONNECT 2400\r\n",
+                                            "CONNECT 9600\r\n",
+                                            "please log in:",
+                                            "TERMINAL=",
+                                            "Username:",
+                                            "Password:",
+                                            "BUSY\r\n",
+                                            "NO DIALTONE\r\n",
+                                            "OK\r\n",
+                                            "NO CARRIER\r\n",
+                                            "MAIN Menu:",
+                                            "MAIL Menu:",
+                                            "Press RETURN to continue Menu:",
+                                            "You have 2 new mail messages.\r\n",
+                                            "1 new mail message.\r\n",
+                                            "More?",
+                                            "MAIL>",
+                                            "EXIT\r\n",
+                                            "ENTERTAINMENT \r\n",
+                                            "Some text\r\n",
+                                            "Time:",
+                                            " 10:",
+                                            "30\r\n"};
+    std::mt19937 random(11);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto makeLine = [&] {
+        std::string line = known[pick(known.size())];
+        switch (pick(5)) {
+        case 0: // cut from either end
+            line = line.substr(pick(line.size() + 1));
+            break;
+        case 1:
+            line.resize(pick(line.size() + 1));
+            break;
+        case 2: // random bytes around it
+            for (std::size_t n = pick(6); n > 0; --n)
+                line.insert(line.begin() + static_cast<std::ptrdiff_t>(pick(line.size() + 1)),
+                            static_cast<char>(random()));
+            break;
+        case 3: // random bytes alone
+            line.clear();
+            for (std::size_t n = pick(12); n > 0; --n)
+                line += static_cast<char>(random());
+            break;
+        default:
+            break;
+        }
+        return line;
+    };
+
+    int quiet = 0;
+    for (int round = 0; round < 200000; ++round) {
+        FakeViews views;
+        ScriptedPrompter prompter;
+        LinkState link;
+        DialogueState dialogue;
+        ViewState viewState;
+        SettingsRecord settings;
+        settings.connectString = "CONNECT 2400";
+        const unsigned flags = static_cast<unsigned>(random());
+        link.menuCapture = flags & 1;
+        link.tailTrim = (flags >> 1) & 1;
+        link.hangUpPending = (flags >> 2) & 1;
+        dialogue.loginInProgress = (flags >> 3) & 1;
+        dialogue.loggedIn = (flags >> 4) & 1;
+        dialogue.atMainMenu = (flags >> 5) & 1;
+        dialogue.mailWaiting = (flags >> 6) & 1;
+        viewState.showMenus = (flags >> 7) & 1;
+        viewState.bufferText = (flags >> 8) & 1;
+        views.terminal = "shown";
+        views.menu = {"item"};
+        LineInterpreter interpreter{views, prompter, link, dialogue, viewState, settings};
+
+        const std::string line = makeLine();
+        const auto t = static_cast<std::size_t>(5 - link.tailTrim.load() - link.hangUpPending.load());
+        if (line.size() < t)
+            continue;
+        const std::string tail = line.substr(line.size() - t);
+        if (interpreter.mayActOn(line, tail))
+            continue;
+        ++quiet;
+        interpreter.handleLine(line, tail);
+        const auto context = ::testing::Message() << "line '" << line << "' flags " << flags;
+        ASSERT_EQ(dialogue.lineTail, tail) << context;
+        ASSERT_EQ(link.menuCapture.load(), bool(flags & 1)) << context;
+        ASSERT_EQ(link.tailTrim.load(), int((flags >> 1) & 1)) << context;
+        ASSERT_EQ(link.hangUpPending.load(), int((flags >> 2) & 1)) << context;
+        ASSERT_EQ(dialogue.loginInProgress, bool((flags >> 3) & 1)) << context;
+        ASSERT_EQ(dialogue.loggedIn.load(), bool((flags >> 4) & 1)) << context;
+        ASSERT_EQ(dialogue.atMainMenu, bool((flags >> 5) & 1)) << context;
+        ASSERT_EQ(dialogue.mailWaiting, bool((flags >> 6) & 1)) << context;
+        ASSERT_TRUE(link.outgoing.empty()) << context;
+        ASSERT_TRUE(prompter.boxes.empty()) << context;
+        ASSERT_EQ(views.terminal, "shown") << context;
+        ASSERT_EQ(views.menu, Items{"item"}) << context;
+        ASSERT_FALSE(views.terminalShown) << context;
+        ASSERT_TRUE(views.menuShown) << context;
+        ASSERT_TRUE(views.pauses.empty() && views.commands.empty() && views.caption.empty()) << context;
+    }
+    EXPECT_GT(quiet, 50000) << "most generated lines should be quiet";
 }
 
 } // namespace

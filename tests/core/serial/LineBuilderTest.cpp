@@ -102,7 +102,7 @@ TEST_P(LineBuilderTable, BuildsLinesByteByByte) {
     link.tailTrim = c.tailTrim;
     link.hangUpPending = c.hangUpPending;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     for (char ch : c.input)
         builder.feed(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(host.appended, c.shown);
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBuilderTable, ::testing::ValuesIn(cases()),
 TEST(LineBuilder, CountsPrintableCharactersOnlyAndStartsAgainAfterALine) {
     LinkState link;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     for (char ch : std::string("ab\ncd"))
         builder.feed(static_cast<std::uint8_t>(ch));
     EXPECT_EQ(builder.lineLength(), 4u);
@@ -131,7 +131,7 @@ TEST(LineBuilder, LongMenuLineStaysWithinTheBuffer) {
     LinkState link;
     link.menuCapture = true;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     std::string input;
     for (int i = 0; i < 200; ++i)
         input += "ab  ";
@@ -151,7 +151,7 @@ TEST(LineBuilder, EndOfMenuCaptureInsideASpaceRunLosesNothing) {
     LinkState link;
     link.menuCapture = true;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     for (char ch : std::string("A  "))
         builder.feed(static_cast<std::uint8_t>(ch));
     link.menuCapture = false;
@@ -163,7 +163,7 @@ TEST(LineBuilder, EndOfMenuCaptureInsideASpaceRunLosesNothing) {
 TEST(LineBuilder, LineIsShownBeforeItIsHandedOver) {
     LinkState link;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     std::vector<std::string> order;
     host.onAppend = [&](const std::string& t) { order.push_back("shown " + t); };
     for (char ch : std::string("Password:"))
@@ -175,7 +175,7 @@ TEST(LineBuilder, LineIsShownBeforeItIsHandedOver) {
 TEST(LineBuilder, DownloadCutKeepsFirstCharacterAndCount) {
     LinkState link;
     RecordingHost host;
-    LineBuilder builder(link, host);
+    LineBuilder builder(link, host, host);
     for (char ch : std::string("Ready"))
         builder.feed(static_cast<std::uint8_t>(ch));
     builder.cutToFirstCharacter();

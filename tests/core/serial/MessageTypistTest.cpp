@@ -24,8 +24,7 @@ struct TypistRig {
     ScriptedPort port;
     LinkState link;
     RecordingHost host;
-    unsigned column = 7;
-    MessageTypist typist{port, link, host, column};
+    MessageTypist typist{port, link, host, host};
 
     void queueMessage(const std::string& text) {
         link.typingMode = true;
@@ -55,7 +54,7 @@ TEST(MessageTypist, SendsCarriageReturnsWithoutLineFeedsAndEndsWithCtrlZ) {
     EXPECT_EQ(rig.host.shown(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
     EXPECT_EQ(rig.port.nowMs(), 2 * kEchoWaitMs) << "each skipped line feed still waits for an echo";
     EXPECT_EQ(rig.host.commandLineClears, 1);
-    EXPECT_EQ(rig.column, 0u);
+    EXPECT_EQ(rig.typist.column(), 0u);
     EXPECT_FALSE(rig.link.typingMode.load());
     EXPECT_TRUE(rig.link.outgoing.empty());
     EXPECT_EQ(rig.host.nextMessages, 0);

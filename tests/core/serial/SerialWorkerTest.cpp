@@ -23,11 +23,26 @@ using testing::PtyPair;
 using testing::RecordingHost;
 using testing::ScriptedPort;
 
+// Clears each flag before its "box", as the real steps do; `askAgain` plays a user who presses Dload and
+// Uload again while the boxes are up.
 class RecordingTransfers : public TransferSteps {
 public:
+    explicit RecordingTransfers(LinkState& link) : link_(link) {}
     std::vector<std::string> runs;
-    void runDownload(Port&) override { runs.push_back("download"); }
-    void runUpload(Port&) override { runs.push_back("upload"); }
+    bool askAgain = false;
+    void runDownload(Port&) override {
+        runs.push_back("download");
+        link_.downloadPending = false;
+        link_.downloadPending = askAgain;
+    }
+    void runUpload(Port&) override {
+        runs.push_back("upload");
+        link_.uploadPending = false;
+        link_.uploadPending = askAgain;
+    }
+
+private:
+    LinkState& link_;
 };
 
 struct WorkerRig {
@@ -35,7 +50,7 @@ struct WorkerRig {
     LinkState link;
     RecordingHost host;
     std::vector<int> pauses;
-    SerialWorker worker{port, link, host, nullptr, "ATE1\r\n", [this](int ms) { pauses.push_back(ms); }};
+    SerialWorker worker{port, link, host, host, nullptr, "ATE1\r\n", [this](int ms) { pauses.push_back(ms); }};
 };
 
 TEST(SerialWorker, QueuedTextWaitsForTheFirstQuietRead) {
@@ -64,7 +79,7 @@ TEST(SerialWorker, StartQueuesTheInitialisationLine) {
 TEST(SerialWorker, FollowUpGoesOutAfterItsPauseInOrder) {
     WorkerRig rig;
     std::string beforePause;
-    SerialWorker worker(rig.port, rig.link, rig.host, nullptr, "", [&](int ms) {
+    SerialWorker worker(rig.port, rig.link, rig.host, rig.host, nullptr, "", [&](int ms) {
         rig.pauses.push_back(ms);
         beforePause = rig.port.written(); // what the far end has when the pause starts
     });
@@ -106,42 +121,39 @@ TEST(SerialWorker, ClosedPortPausesAndLosesQueuedText) {
 }
 
 TEST(SerialWorker, LogOnReopensALostPortAndGreetsTheModemBeforeDialling) {
-    ScriptedPort port; // comes back when it is opened again, as an adapter plugged in again does
-    port.setOpen(false);
-    LinkState link;
-    RecordingHost host;
+    WorkerRig rig; // its port comes back when it is opened again, as an adapter plugged in again does
+    rig.port.setOpen(false);
     bool comesBack = false;
     int reopened = 0;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
-    worker.setReopener([&] {
+    rig.worker.setReopener([&] {
         ++reopened;
-        port.setOpen(comesBack);
+        rig.port.setOpen(comesBack);
         return comesBack;
     });
-    worker.start();
-    EXPECT_TRUE(link.outgoing.empty()) << "nothing for a port that is not open";
+    rig.worker.start();
+    EXPECT_TRUE(rig.link.outgoing.empty()) << "nothing for a port that is not open";
 
     // Still unplugged: the dial is lost, as any text for a closed port.
-    link.reopenRequest = true;
-    link.outgoing.queue("ATDT 1\r\n");
-    worker.runPass();
+    rig.link.reopenRequest = true;
+    rig.link.outgoing.queue("ATDT 1\r\n");
+    rig.worker.runPass();
     EXPECT_EQ(reopened, 1);
-    EXPECT_TRUE(link.outgoing.empty());
+    EXPECT_TRUE(rig.link.outgoing.empty());
 
     comesBack = true;
-    link.reopenRequest = true;
-    link.outgoing.queue("ATDT 1\r\n");
-    worker.runPass();
-    EXPECT_EQ(port.written(), "ATE1\r\n");
-    EXPECT_EQ(link.outgoing.peek(), "ATDT 1\r\n") << "the dial waits for the modem's answer";
-    worker.runPass();
-    EXPECT_EQ(port.written(), "ATE1\r\nATDT 1\r\n");
+    rig.link.reopenRequest = true;
+    rig.link.outgoing.queue("ATDT 1\r\n");
+    rig.worker.runPass();
+    EXPECT_EQ(rig.port.written(), "ATE1\r\n");
+    EXPECT_EQ(rig.link.outgoing.peek(), "ATDT 1\r\n") << "the dial waits for the modem's answer";
+    rig.worker.runPass();
+    EXPECT_EQ(rig.port.written(), "ATE1\r\nATDT 1\r\n");
 
-    link.reopenRequest = true; // an open port is not opened again
-    link.outgoing.queue("ATDT 1\r\n");
-    worker.runPass();
+    rig.link.reopenRequest = true; // an open port is not opened again
+    rig.link.outgoing.queue("ATDT 1\r\n");
+    rig.worker.runPass();
     EXPECT_EQ(reopened, 2);
-    EXPECT_FALSE(link.reopenRequest);
+    EXPECT_FALSE(rig.link.reopenRequest);
 }
 
 // The worker on a thread of its own while this thread plays the window, as in the program: what the two
@@ -153,7 +165,7 @@ TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
     PosixPort port(pty.slavePath(), readIn5ms);
     LinkState link;
     RecordingHost host;
-    SerialWorker worker(port, link, host, nullptr, "ATE1\r\n", [](int) {});
+    SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.start();
     std::thread thread([&] { worker.run(); });
     EXPECT_EQ(pty.readUntil("ATE1\r\n", 10s), "ATE1\r\n");
@@ -173,8 +185,8 @@ TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
 
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     WorkerRig rig;
-    RecordingTransfers transfers;
-    SerialWorker worker(rig.port, rig.link, rig.host, &transfers, "", [](int) {});
+    RecordingTransfers transfers(rig.link);
+    SerialWorker worker(rig.port, rig.link, rig.host, rig.host, &transfers, "", [](int) {});
     rig.port.arrive("Ready");
     for (int i = 0; i < 5; ++i)
         worker.runPass();
@@ -188,6 +200,14 @@ TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {
     EXPECT_FALSE(rig.link.cancelRequest.load()) << "CancelRequest lives for one pass";
     EXPECT_EQ(worker.lineBuilder().lineBuffer(), "R");
     EXPECT_EQ(worker.lineBuilder().lineLength(), 5u);
+
+    // Asked for again while the result boxes were up: both wait for the next pass.
+    transfers.askAgain = true;
+    rig.link.downloadPending = true;
+    rig.link.uploadPending = true;
+    worker.runPass();
+    EXPECT_TRUE(rig.link.downloadPending.load());
+    EXPECT_TRUE(rig.link.uploadPending.load());
 }
 
 } // namespace

@@ -73,7 +73,7 @@ protected:
     std::filesystem::path startFolder;
     LinkState link;
     RecordingWorkerHost host;
-    XmodemTransferSteps steps{link, host};
+    XmodemTransferSteps steps{link, host, host};
     ScriptedPrompter prompter;
     FileDialogRecord record;
     TerminalOnlyViews views;

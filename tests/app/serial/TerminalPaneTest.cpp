@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "ScriptedPrompter.h"
-#include "serial/TerminalBridge.h"
+#include "serial/HostText.h"
+#include "serial/TerminalPane.h"
+#include "serial/WorkerBridges.h"
 
 namespace tarvu {
 namespace {
@@ -17,7 +19,7 @@ using testing::ScriptedPrompter;
 
 constexpr int waitLimitMs = 20000;
 
-TEST(TerminalBridge, ConvertsPaneTextToWidgetLines) {
+TEST(TerminalPane, ConvertsHostTextToWidgetLines) {
     struct Case {
         std::string first, second;
         QString expected;
@@ -29,8 +31,8 @@ TEST(TerminalBridge, ConvertsPaneTextToWidgetLines) {
     };
     for (const auto& c : cases) {
         bool pendingCr = false;
-        QString got = TerminalBridge::toWidgetText(c.first, pendingCr);
-        got += TerminalBridge::toWidgetText(c.second, pendingCr);
+        QString got = HostText::toWidget(c.first, pendingCr);
+        got += HostText::toWidget(c.second, pendingCr);
         EXPECT_EQ(got, c.expected) << c.first;
     }
 }
@@ -40,7 +42,9 @@ struct BridgeRig {
     QLineEdit commandLine;
     ScriptedPrompter prompter;
     int nextMessages = 0;
-    TerminalBridge bridge{&terminal, &commandLine, prompter, {}, [this] { ++nextMessages; }};
+    TerminalPane pane{&terminal, &commandLine};
+    LineBridge bridge{pane, {}, [this] { ++nextMessages; }};
+    BoxBridge boxes{pane, prompter};
     BridgeRig() { terminal.show(); }
 
     // Runs f as the worker would, on a thread of its own, serving the user-interface side meanwhile.
@@ -56,39 +60,44 @@ struct BridgeRig {
     }
 };
 
-TEST(TerminalBridge, AppendedTextArrivesInOrderAndKeepsTheUsersSelection) {
+TEST(TerminalPane, HostTextMovesTheSelectionToTheEndWhereTheProgressThenStarts) {
+    // A selection the user left in a buffered pane: later host text moves it to the end, as every append
+    // does, so a transfer's progress starts after the text and sweeps none of it away.
     BridgeRig rig;
-    rig.terminal.setPlainText("first line");
+    rig.terminal.setPlainText("one\ntwo\n");
     QTextCursor selection = rig.terminal.textCursor();
-    selection.setPosition(0);
-    selection.setPosition(5, QTextCursor::KeepAnchor);
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
     rig.terminal.setTextCursor(selection);
     rig.fromWorker([&] {
-        rig.bridge.appendTerminal("\r\n");
         for (int i = 0; i < 100; ++i)
-            rig.bridge.appendTerminal("line " + std::to_string(i) + "\r\n");
+            rig.pane.append("line " + std::to_string(i) + "\r\n");
+        const std::size_t anchor = rig.pane.selectionStart();
+        rig.pane.rewriteFromAnchor(anchor, " Have Received Block Number 1\r\n");
+        rig.pane.rewriteFromAnchor(anchor, " Have Received Block Number 2\r\n");
         rig.bridge.nextMessage(); // a waiting call: everything before it is shown first
     });
     const QStringList lines = rig.terminal.toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 102);
-    EXPECT_EQ(lines[0], "first line");
-    EXPECT_EQ(lines[100], "line 99");
-    EXPECT_EQ(rig.terminal.textCursor().selectedText(), "first");
+    ASSERT_EQ(lines.size(), 104);
+    EXPECT_EQ(lines[1].toStdString(), "two");
+    EXPECT_EQ(lines[101].toStdString(), "line 99");
+    EXPECT_EQ(lines[102].toStdString(), " Have Received Block Number 2");
+    EXPECT_FALSE(rig.terminal.textCursor().hasSelection());
     EXPECT_EQ(rig.nextMessages, 1);
 }
 
-TEST(TerminalBridge, ProgressLineRewritesItselfFromItsAnchor) {
+TEST(TerminalPane, ProgressLineRewritesItselfFromItsAnchor) {
     BridgeRig rig;
     rig.commandLine.setText("3");
     rig.fromWorker([&] {
-        rig.bridge.appendTerminal("Ready\r\n");
-        rig.bridge.moveTerminalCaretToEnd();
-        const std::size_t anchor = rig.bridge.terminalSelectionStart();
-        rig.bridge.insertTerminal(" Block 1\r\n");
-        rig.bridge.insertTerminal("retry\r\n");
-        rig.bridge.rewriteFromAnchor(anchor, " Block 2\r\n");
-        rig.bridge.clearCommandLine();
-        rig.bridge.showMessage("Download Complete", "Download", Icon::Warning);
+        rig.pane.append("Ready\r\n");
+        rig.pane.moveSelectionToEnd();
+        const std::size_t anchor = rig.pane.selectionStart();
+        rig.pane.insert(" Block 1\r\n");
+        rig.pane.insert("retry\r\n");
+        rig.pane.rewriteFromAnchor(anchor, " Block 2\r\n");
+        rig.pane.clearCommandLine();
+        rig.boxes.showMessage("Download Complete", "Download", Icon::Warning);
     });
     EXPECT_EQ(rig.terminal.toPlainText(), "Ready\n Block 2\n");
     EXPECT_TRUE(rig.commandLine.text().isEmpty());
