@@ -121,7 +121,7 @@ TEST_F(QtViewsTest, FileNamesShowAsTheUserWroteThem) {
     prompter.files = {name};
     LinkState link;
     RecordingWorkerHost host;
-    XmodemTransferSteps steps(link, host);
+    XmodemTransferSteps steps(link, host, host);
     FileDialogRecord record;
     TransferCommands(prompter, record, link, *views, steps).uload();
     EXPECT_TRUE(window->terminalView()->toPlainText().contains("Sending File " + shown + "  4 Bytes  1 Blocks"));
