@@ -58,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ProfileFile file(path);
     const SettingsRecord before = loadSettings(file, section);
-    FUZZ_REQUIRE(before.comPort.size() <= kComPortKept && before.initString.size() <= kInitStringKept);
-    FUZZ_REQUIRE(before.connectString.size() <= kConnectStringKept && before.baudRate.size() <= kBaudRateKept);
+    // Texts are cut to what is kept of them (a device path for ComPort may be as long as a path).
+    FUZZ_REQUIRE(before.comPort.size() <= (isDevicePath(before.comPort) ? kDevicePathKept : kComPortKept));
+    FUZZ_REQUIRE(before.initString.size() <= kInitStringKept && before.baudRate.size() <= kBaudRateKept);
+    FUZZ_REQUIRE(before.connectString.size() <= kConnectStringKept && before.phoneNumber.size() <= kPhoneNumberKept);
     FUZZ_REQUIRE(before.passWord.size() <= kTextKept && before.custom[8].size() <= kTextKept);
 
     // A section name that the file can hold comes back as it was written, and nothing else changes.
