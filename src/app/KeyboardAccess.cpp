@@ -46,7 +46,9 @@ bool KeyboardAccess::handle(const QKeyEvent& key) {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     const bool plain = modifiers == Qt::NoModifier;
     const bool shift = modifiers == Qt::ShiftModifier;
-    const QWidget* focus = QApplication::focusWidget();
+    // The window's own focus widget: the application's is none while the window is not the active one (no
+    // window manager, or one that has not activated it yet), and keys still reach it then.
+    const QWidget* focus = window_.focusWidget();
     QListWidget* list = window_.menuList()->list();
     QPlainTextEdit* hostText = window_.terminalView();
 

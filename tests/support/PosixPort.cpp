@@ -21,6 +21,7 @@ int msLeft(Clock::time_point deadline) {
 
 PosixPort::PosixPort(const std::string& devicePath) {
     fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    writeFd_ = fd_;
     if (fd_ >= 0) {
         termios t{};
         if (tcgetattr(fd_, &t) == 0) {
@@ -30,8 +31,14 @@ PosixPort::PosixPort(const std::string& devicePath) {
     }
 }
 
+PosixPort::PosixPort(int readFd, int writeFd, const TimeoutRecord& timeouts)
+    : fd_(readFd), writeFd_(writeFd), owned_(false), timeouts_(timeouts) {
+    for (int fd : {readFd, writeFd})
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
 PosixPort::~PosixPort() {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && owned_)
         ::close(fd_);
 }
 
@@ -67,7 +74,7 @@ std::size_t PosixPort::write(const std::uint8_t* data, std::size_t n) {
     const auto deadline = Clock::now() + total;
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = ::write(fd_, data + done, n - done);
+        ssize_t r = ::write(writeFd_, data + done, n - done);
         if (r > 0) {
             done += static_cast<std::size_t>(r);
             continue;
@@ -77,7 +84,7 @@ std::size_t PosixPort::write(const std::uint8_t* data, std::size_t n) {
         const int left = msLeft(deadline);
         if (left == 0)
             break;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{writeFd_, POLLOUT, 0};
         ::poll(&p, 1, left);
     }
     return done;

@@ -18,6 +18,9 @@ public:
     PosixPort(const std::string& devicePath, const TimeoutRecord& timeouts) : PosixPort(devicePath) {
         timeouts_ = timeouts;
     }
+    // Reads from one descriptor and writes to another (a peer process's standard input and output), neither
+    // of which it closes.
+    PosixPort(int readFd, int writeFd, const TimeoutRecord& timeouts);
     ~PosixPort() override;
     PosixPort(const PosixPort&) = delete;
     PosixPort& operator=(const PosixPort&) = delete;
@@ -35,6 +38,8 @@ public:
 
 private:
     int fd_ = -1;
+    int writeFd_ = -1;
+    bool owned_ = true;
     mutable std::mutex mutex_;
     TimeoutRecord timeouts_;
     std::vector<TimeoutRecord> applied_;

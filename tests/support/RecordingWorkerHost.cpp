@@ -10,9 +10,13 @@ void RecordingWorkerHost::append(const std::string& text) {
     selStart_ = selEnd_ = text_.size();
 }
 
-void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::string&) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(lastLine);
+void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::string& lineTail) {
+    {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(lastLine);
+    }
+    if (onLine)
+        onLine(lastLine, lineTail);
 }
 
 void RecordingWorkerHost::quietLine(const std::string&) {}

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ public:
         std::string title;
         Icon icon;
     };
+
+    // Called with each line handed over to wait for the interpreter, after it is recorded, on the worker's
+    // thread (a fuzz target puts the line interpreter here).
+    std::function<void(const std::string& lastLine, const std::string& lineTail)> onLine;
 
     void append(const std::string& text) override;
     void lineReceived(const std::string& lastLine, const std::string& lineTail) override;

@@ -1,11 +1,10 @@
 #include "XmodemReceiver.h"
 
-#include <algorithm>
-
 #include "Timing.h"
 #include "serial/LinkState.h"
 #include "serial/PaneText.h"
 #include "serial/Port.h"
+#include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
 
 namespace tarvu {
@@ -29,22 +28,12 @@ void XmodemReceiver::sendCancel() {
     port_.write(cancel, sizeof cancel);
 }
 
-void XmodemReceiver::drain() {
+std::size_t XmodemReceiver::drain() {
     std::uint8_t byte = 0;
-    while (port_.read(&byte, 1) == 1) {
-    }
-}
-
-// The sender repeats a block when our ACK for it was lost. Only an intact copy of the block just
-// written counts as a repeat: a block whose number byte alone was damaged must be asked for again.
-bool XmodemReceiver::isRepeatOfLastBlock(const TransferBlock& block) const {
-    if (expected_ < 2)
-        return false;
-    if (block.numberByte() != lastAccepted_.numberByte() || block.complementByte() != lastAccepted_.complementByte())
-        return false;
-    if (block.checksumByte() != block.dataChecksum())
-        return false;
-    return std::equal(block.data(), block.data() + TransferBlock::dataSize, lastAccepted_.data());
+    std::size_t thrown = 0;
+    while (port_.read(&byte, 1) == 1)
+        ++thrown;
+    return thrown;
 }
 
 TransferResult XmodemReceiver::run() {
@@ -59,60 +48,65 @@ TransferResult XmodemReceiver::run() {
     retryCount_ = 0;
     unsigned shownChecksum = 0;
 
+    // Bytes refused or drained since our last ACK. When they come to more than half a block, the sender has
+    // been sending a block we did not take, and owes it to us: an EOT before our next ACK means it took some
+    // other answer (the ACK of a block the line repeated, a damaged NAK) for that block's ACK. Ending then
+    // would report success with the block missing, so the EOT is refused like any short read.
+    std::size_t refusedSinceAck = 0;
+    auto blockOwed = [&] { return refusedSinceAck > TransferBlock::size / 2; };
+
     TransferBlock block;
     while (true) {
         const std::size_t got = port_.read(block.bytes.data(), TransferBlock::size);
-        if (got < TransferBlock::size) {
-            if (got >= 1 && block.bytes[0] == xmodem::EOT) {
+        BlockVerdict verdict = checkBlock(block.bytes.data(), got, expected_, expected_ > 1 ? &lastAccepted_ : nullptr);
+        if (verdict == BlockVerdict::EndOfTransfer) {
+            if (!blockOwed()) {
                 send(xmodem::ACK);
                 return TransferResult::Complete;
             }
+            verdict = BlockVerdict::ImproperSize;
+        }
+        if (verdict == BlockVerdict::Good || verdict == BlockVerdict::ImproperChecksum)
+            shownChecksum = block.checksumByte();
+        if (verdict != BlockVerdict::Good) {
             ++retryCount_;
-            if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                pane_.insert(echo);
-            pane_.insert(format("Retry because of improper block size = %d  Number read = %d\r\n",
-                                static_cast<int>(retryCount_), static_cast<int>(got)));
+            // A wrong size or number shows what came, up to its first zero byte; a bad checksum does not.
+            if (verdict != BlockVerdict::ImproperChecksum) {
+                if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
+                    pane_.insert(echo);
+            }
+            const int retry = static_cast<int>(retryCount_);
+            if (verdict == BlockVerdict::ImproperSize)
+                pane_.insert(format("Retry because of improper block size = %d  Number read = %d\r\n", retry,
+                                    static_cast<int>(got)));
+            else if (verdict == BlockVerdict::ImproperChecksum)
+                pane_.insert(format("Retry because of improper checksum = %d\r\n", retry));
+            else
+                pane_.insert(format("Retry because of improper block number = %d\r\n", retry));
             if (retryCount_ > maxRetries)
                 return TransferResult::TooManyRetries;
-            drain();
-            send(xmodem::NAK);
-        } else if (block.numberByte() != static_cast<std::uint8_t>(expected_ % 256u)) {
-            ++retryCount_;
-            if (std::string echo = asText(block.bytes.data(), got); !echo.empty())
-                pane_.insert(echo);
-            pane_.insert(format("Retry because of improper block number = %d\r\n", static_cast<int>(retryCount_)));
-            if (retryCount_ > maxRetries)
-                return TransferResult::TooManyRetries;
-            if (isRepeatOfLastBlock(block)) {
+            if (verdict == BlockVerdict::RepeatOfLast) {
                 // Already written: acknowledge it again so that the sender moves on.
                 send(xmodem::ACK);
+                refusedSinceAck = 0;
             } else {
-                drain();
+                refusedSinceAck += got + drain();
                 send(xmodem::NAK);
             }
         } else {
-            shownChecksum = block.checksumByte();
-            if (block.dataChecksum() != block.checksumByte()) {
-                ++retryCount_;
-                pane_.insert(format("Retry because of improper checksum = %d\r\n", static_cast<int>(retryCount_)));
-                if (retryCount_ > maxRetries)
-                    return TransferResult::TooManyRetries;
+            const bool written =
+                std::fwrite(block.data(), 1, TransferBlock::dataSize, file_) == TransferBlock::dataSize &&
+                std::fflush(file_) == 0;
+            if (!written) {
+                // The block cannot be kept, so going on would only lose more of the file.
+                sendCancel();
                 drain();
-                send(xmodem::NAK);
-            } else {
-                const bool written =
-                    std::fwrite(block.data(), 1, TransferBlock::dataSize, file_) == TransferBlock::dataSize &&
-                    std::fflush(file_) == 0;
-                if (!written) {
-                    // The block cannot be kept, so going on would only lose more of the file.
-                    sendCancel();
-                    drain();
-                    return TransferResult::UnknownError;
-                }
-                send(xmodem::ACK);
-                lastAccepted_ = block;
-                ++expected_;
+                return TransferResult::UnknownError;
             }
+            send(xmodem::ACK);
+            refusedSinceAck = 0;
+            lastAccepted_ = block;
+            ++expected_;
         }
 
         if (link_.takeCancelRequest()) {

@@ -18,9 +18,9 @@ class XmodemReceiver {
 public:
     XmodemReceiver(Port& port, std::FILE* file, LinkState& link, PaneText& pane);
 
-    // Complete when the sender's EOT came; TooManyRetries on the tenth error over the whole transfer;
-    // Cancelled when CancelRequest was seen (the sender is told with 03 03 03); UnknownError when the
-    // file would not take a block (the sender is told to stop the same way).
+    // Complete when the sender's EOT came (and no block we refused is still owed); TooManyRetries on the tenth error
+    // over the whole transfer; Cancelled when CancelRequest was seen (the sender is told with 03 03 03); UnknownError
+    // when the file would not take a block (the sender is told to stop the same way).
     TransferResult run();
 
     unsigned retryCount() const { return retryCount_; }
@@ -29,8 +29,7 @@ public:
 private:
     void send(std::uint8_t byte);
     void sendCancel();
-    void drain();
-    bool isRepeatOfLastBlock(const TransferBlock& block) const;
+    std::size_t drain(); // returns how many bytes it threw away
 
     Port& port_;
     std::FILE* file_;

@@ -4,6 +4,7 @@
 #include "serial/LinkState.h"
 #include "serial/PaneText.h"
 #include "serial/Port.h"
+#include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
 
 namespace tarvu {
@@ -21,9 +22,19 @@ void XmodemSender::send(std::uint8_t byte) {
     port_.write(&byte, 1);
 }
 
-void XmodemSender::sendCancel() {
+TransferResult XmodemSender::cancelWith(TransferResult result) {
     const std::uint8_t cancel[3] = {xmodem::CtrlC, xmodem::CtrlC, 0x00};
     port_.write(cancel, sizeof cancel);
+    return result;
+}
+
+bool XmodemSender::sendBlock() {
+    // Only a block that the receiving side's check takes for the one due goes on the line; block 1 comes
+    // from the Uload command, on the other thread.
+    if (checkBlock(block_.bytes.data(), TransferBlock::size, current_, nullptr) != BlockVerdict::Good)
+        return false;
+    port_.write(block_.bytes.data(), TransferBlock::size);
+    return true;
 }
 
 TransferResult XmodemSender::run() {
@@ -48,42 +59,44 @@ TransferResult XmodemSender::run() {
                 return TransferResult::TooManyRetries;
         } else if (reply == xmodem::NAK) {
             if (firstNak) {
-                port_.write(block_.bytes.data(), TransferBlock::size);
+                if (!sendBlock())
+                    return cancelWith(TransferResult::UnknownError);
                 firstNak = false;
                 pane_.insert("Recieved NAK.  Sending block 1.\r\n");
             } else {
                 ++retryCount_;
                 if (retryCount_ > maxRetries)
                     return TransferResult::TooManyRetries;
-                port_.write(block_.bytes.data(), TransferBlock::size);
+                if (!sendBlock())
+                    return cancelWith(TransferResult::UnknownError);
                 pane_.insert(format("Recieved NAK.  Resending block %d  Retry number %d.\r\n",
                                     static_cast<int>(current_), static_cast<int>(retryCount_)));
             }
-        } else if (reply == xmodem::ACK) {
+        } else if (reply == xmodem::ACK && !firstNak) {
             ++current_;
             block_.setHeader(current_);
             std::uint8_t data[TransferBlock::dataSize];
             const std::size_t got = std::fread(data, 1, TransferBlock::dataSize, file_);
             if (got < TransferBlock::dataSize && std::ferror(file_)) {
                 // Sending what was read would pass a damaged file off as complete.
-                sendCancel();
-                return TransferResult::UnknownError;
+                return cancelWith(TransferResult::UnknownError);
             }
             if (got == 0)
                 break;
             block_.setData(data, got);
             block_.seal();
-            port_.write(block_.bytes.data(), TransferBlock::size);
+            if (!sendBlock())
+                return cancelWith(TransferResult::UnknownError);
             pane_.rewriteFromAnchor(anchor, format("Recieved ACK.  Sending block %d. Checksum %d, Retries %d.\r\n",
                                                    static_cast<int>(current_), static_cast<int>(block_.checksumByte()),
                                                    static_cast<int>(retryCount_)));
         }
-        // Any other byte (a 'C' asking for the CRC form, line noise) is passed over.
+        // Any other byte (a 'C' asking for the CRC form, line noise) is passed over, and so is an ACK before the
+        // first NAK: no block has gone out, and taking it would skip block 1, so that a file of one block would
+        // be reported sent when none of it was.
 
-        if (link_.takeCancelRequest()) {
-            sendCancel();
-            return TransferResult::Cancelled;
-        }
+        if (link_.takeCancelRequest())
+            return cancelWith(TransferResult::Cancelled);
     }
 
     send(xmodem::EOT);

@@ -20,7 +20,7 @@ public:
     // Complete when the EOT was acknowledged; TooManyRetries on the tenth time-out or NAK (the first
     // NAK is free); Cancelled when CancelRequest was seen (the receiver is told with 03 03 00);
     // EndNotAcknowledged when the EOT got no ACK; UnknownError when the file could not be read
-    // part-way (the receiver is told with the same cancel bytes).
+    // part-way or block 1 was handed over damaged (the receiver is told with the same cancel bytes).
     TransferResult run();
 
     unsigned retryCount() const { return retryCount_; }
@@ -28,7 +28,10 @@ public:
 
 private:
     void send(std::uint8_t byte);
-    void sendCancel();
+    // Tells the receiver to stop (03 03 00) and gives back `result`.
+    TransferResult cancelWith(TransferResult result);
+    // Writes the block in `block`; false, with nothing written, when it is not a proper block `current_`.
+    bool sendBlock();
 
     Port& port_;
     std::FILE* file_;

@@ -1,58 +1,27 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include <poll.h>
-#include <unistd.h>
-
-#include "PosixPort.h"
-#include "PtyPair.h"
 #include "RecordingHost.h"
+#include "ScriptedPort.h"
 #include "serial/LinkState.h"
 #include "serial/MessageTypist.h"
 
 namespace tarvu {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::PosixPort;
-using testing::PtyPair;
 using testing::RecordingHost;
+using testing::ScriptedPort;
 
-// Silent tests: a missing echo costs 2 ms per character. Echo tests wait long enough for any echo.
-TimeoutRecord timeoutsOf(std::uint32_t readMs) {
-    TimeoutRecord t;
-    t.readMultiplier = readMs;
-    t.writeMultiplier = 50;
-    return t;
-}
-
-// The far end of the line: echoes every byte it receives, as the host's editor does, and returns what it
-// received up to and including Ctrl-Z.
-std::string echoUntilCtrlZ(PtyPair& pty) {
-    std::string received;
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{pty.masterFd(), POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        char c = 0;
-        if (::read(pty.masterFd(), &c, 1) != 1)
-            continue;
-        received += c;
-        if (c == 26)
-            break;
-        pty.write(std::string(1, c));
-    }
-    return received;
-}
+constexpr std::uint32_t kEchoWaitMs = 300;
 
 struct TypistRig {
-    explicit TypistRig(std::uint32_t readMs = 2) : port(pty.slavePath(), timeoutsOf(readMs)) {}
-    PtyPair pty;
-    PosixPort port;
+    TypistRig() {
+        TimeoutRecord t;
+        t.readMultiplier = kEchoWaitMs;
+        port.setTimeouts(t);
+    }
+    ScriptedPort port;
     LinkState link;
     RecordingHost host;
     MessageTypist typist{port, link, host, host};
@@ -61,24 +30,29 @@ struct TypistRig {
         link.typingMode = true;
         link.outgoing.queue(text);
     }
-    // Types without an echoing peer and returns what went out on the line.
+    // The far end echoes every byte it receives, as the host's editor does, but the Ctrl-Z.
+    void echo() {
+        port.onWrite = [this](std::string_view bytes) {
+            if (bytes != "\x1a")
+                port.arrive(bytes);
+        };
+    }
+    // Types without an echoing far end and returns what went out on the line.
     std::string typeSilently() {
+        port.takeWritten();
         typist.type();
-        return pty.readUntil(std::string(1, '\x1a'), 10s);
+        return port.written();
     }
 };
 
 TEST(MessageTypist, SendsCarriageReturnsWithoutLineFeedsAndEndsWithCtrlZ) {
-    // Each skipped line feed still waits for an echo that does not come.
-    TypistRig rig(300);
-    ASSERT_TRUE(rig.port.isOpen());
+    TypistRig rig;
+    rig.echo();
     rig.queueMessage("Hello\r\nWorld\r\n");
-    std::string sent;
-    std::thread peer([&] { sent = echoUntilCtrlZ(rig.pty); });
     rig.typist.type();
-    peer.join();
-    EXPECT_EQ(sent, "Hello\rWorld\r\x1a");
+    EXPECT_EQ(rig.port.written(), "Hello\rWorld\r\x1a");
     EXPECT_EQ(rig.host.shown(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
+    EXPECT_EQ(rig.port.nowMs(), 2 * kEchoWaitMs) << "each skipped line feed still waits for an echo";
     EXPECT_EQ(rig.host.commandLineClears, 1);
     EXPECT_EQ(rig.typist.column(), 0u);
     EXPECT_FALSE(rig.link.typingMode.load());
@@ -91,6 +65,7 @@ TEST(MessageTypist, MissingEchoDoesNotStopTyping) {
     rig.queueMessage("abc");
     EXPECT_EQ(rig.typeSilently(), "abc\x1a");
     EXPECT_EQ(rig.host.shown(), "");
+    EXPECT_EQ(rig.port.timedOutReads(), 3u);
 }
 
 TEST(MessageTypist, LongParagraphWrapsAtFirstSpaceAfterColumn232) {
@@ -132,7 +107,8 @@ TEST(MessageTypist, WrapPendingCarriesOverToTheNextMessage) {
 }
 
 TEST(MessageTypist, CancelStopsAtNextCharacterStillSendsCtrlZAndGoesOnWithSendAll) {
-    TypistRig rig(5000);
+    TypistRig rig;
+    rig.echo();
     rig.link.sendAllMode = true;
     rig.queueMessage("Hello world");
     // Cancel arrives while the third character's echo is shown.
@@ -140,11 +116,8 @@ TEST(MessageTypist, CancelStopsAtNextCharacterStillSendsCtrlZAndGoesOnWithSendAl
         if (rig.host.appended.size() == 3)
             rig.link.cancelRequest = true;
     };
-    std::string sent;
-    std::thread peer([&] { sent = echoUntilCtrlZ(rig.pty); });
     rig.typist.type();
-    peer.join();
-    EXPECT_EQ(sent, "Hel\x1a");
+    EXPECT_EQ(rig.port.written(), "Hel\x1a");
     EXPECT_EQ(rig.host.nextMessages, 1);
     EXPECT_TRUE(rig.link.outgoing.empty());
 }

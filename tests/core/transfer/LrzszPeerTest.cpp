@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "PeerLink.h"
+#include "PosixPort.h"
+#include "PtyPair.h"
 #include "TransferFixture.h"
 
 namespace tarvu::testing {
@@ -23,7 +25,9 @@ std::string padded(std::string bytes, char fill) {
 
 class LrzszPeerTest : public TransferFixture {
 protected:
-    LrzszPeerTest() { std::filesystem::create_directories(dir / "peer"); }
+    LrzszPeerTest() : port(std::make_unique<PosixPort>(line.slavePath(), ordinaryTimeouts())) {
+        std::filesystem::create_directories(dir / "peer");
+    }
 
     std::unique_ptr<PeerLink> startPeer(std::vector<std::string> argv, std::vector<Fault> faults = {}) {
         PeerLink::Options o;
@@ -76,6 +80,8 @@ protected:
         return false;
     }
 
+    PtyPair line;
+    std::unique_ptr<PosixPort> port;
     std::unique_ptr<PeerLink> peer;
 };
 

@@ -1,22 +1,19 @@
-// The test plays the far side of the line byte by byte, for the cases a real peer will not produce.
+// The test plays the far side of the line from a script, for the cases a real peer will not produce. The
+// line is in memory and its time-outs pass at once.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
-#include <poll.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
+#include "FarEndScript.h"
+#include "ScriptedPort.h"
 #include "TransferFixture.h"
-#include "transfer/XmodemReceiver.h"
 
 namespace tarvu::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 const std::string NAK = "\x15";
 const std::string ACK = "\x06";
@@ -32,51 +29,18 @@ std::string blockOf(unsigned number, const std::string& data) {
 
 class ScriptedPeerTest : public TransferFixture {
 protected:
-    ScriptedPeerTest() {
-        TimeoutRecord t = ordinaryTimeouts();
-        t.readMultiplier = 1;
-        port->setTimeouts(t);
-        // Long enough that the script answers well within a block read on a busy machine.
-        timing().downloadReadConstantMs = 500;
-        timing().uploadReadConstantMs = 2000;
-    }
-    ~ScriptedPeerTest() override {
-        if (worker.joinable())
-            worker.join();
-    }
+    ScriptedPeerTest() : wire(ordinaryTimeouts()) {}
 
-    void startDownload() {
-        worker = std::thread([this] { steps.runDownload(*port); });
-    }
-    void startUpload() {
-        worker = std::thread([this] { steps.runUpload(*port); });
-    }
-    void finish() { worker.join(); }
-
-    // Exactly n bytes from the line (fewer if the limit passes first).
-    std::string read(std::size_t n, std::chrono::milliseconds limit = 5s) {
-        std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (got.size() < n) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd p{line.masterFd(), POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                continue;
-            char c;
-            if (::read(line.masterFd(), &c, 1) == 1)
-                got.push_back(c);
+    // The far end's answers: the n-th comes after our n-th write; an empty one is silence.
+    void answers(const std::vector<std::string>& replies) {
+        for (const std::string& reply : replies) {
+            far.add(reply);
+            far.endTurn();
         }
-        return got;
+        play();
     }
-    // Whatever arrives until the line has been quiet for `quiet`.
-    std::string readRest(std::chrono::milliseconds quiet = 300ms) {
-        std::string got;
-        for (std::string c; !(c = read(1, quiet)).empty();)
-            got += c;
-        return got;
+    void play() {
+        wire.onWrite = [this](std::string_view) { far.playNext(wire); };
     }
 
     bool wrote(const std::string& text) {
@@ -86,7 +50,8 @@ protected:
         return false;
     }
 
-    std::thread worker;
+    ScriptedPort wire;
+    FarEndScript far;
 };
 
 // ---- receiving ----
@@ -94,37 +59,30 @@ protected:
 TEST_F(ScriptedPeerTest, EotAnsweringTheFirstNakIsAnEmptyDownloadAndWhatFollowsItIsDropped) {
     std::ofstream(path("old.bin"), std::ios::binary) << "old contents";
     chooseDownload(path("old.bin"));
-    startDownload();
-    EXPECT_EQ(read(1), NAK);
-    line.write(EOT + EOT + "junk");
-    EXPECT_EQ(read(1), ACK);
-    finish();
+    answers({EOT + EOT + "junk", "late"});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK);
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
     EXPECT_EQ(readFile(path("old.bin")), "");
     ASSERT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(host.boxes()[0].text, "File successfully downloaded.");
-    std::uint8_t left = 0;
-    EXPECT_EQ(port->read(&left, 1), 0u) << "the receive queue is purged";
+    EXPECT_EQ(wire.purgeCount(), 1);
+    EXPECT_EQ(wire.unread(), 0u) << "what came after the ACK is purged";
+    EXPECT_EQ(wire.timeouts().readConstant, 0u);
 }
 
 TEST_F(ScriptedPeerTest, OnlyNumberAndChecksumDecideAndProgressRewritesFromTheAnchor) {
     host.setTerminal("abcdef");
     host.select(3, 3);
     chooseDownload(path("in.bin"));
-    startDownload();
-    EXPECT_EQ(read(1), NAK);
     std::string one = blockOf(1, std::string(128, 'x'));
     one[0] = 0x02; // not SOH
     one[2] = 0x00; // not the complement
-    line.write(one);
-    EXPECT_EQ(read(1), ACK);
     std::string two = blockOf(2, "tail");
     two[0] = 'Z';
-    line.write(two);
-    EXPECT_EQ(read(1), ACK);
-    line.write(EOT);
-    EXPECT_EQ(read(1), ACK);
-    finish();
+    answers({one, two, EOT});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + ACK + ACK);
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
     EXPECT_EQ(readFile(path("in.bin")), std::string(128, 'x') + "tail" + std::string(124, '\0'));
     const unsigned checksum = ('t' + 'a' + 'i' + 'l') % 256;
@@ -134,28 +92,18 @@ TEST_F(ScriptedPeerTest, OnlyNumberAndChecksumDecideAndProgressRewritesFromTheAn
 
 TEST_F(ScriptedPeerTest, RepeatsAreAcknowledgedOnceWrittenButCountedAndDamagedNumbersAreNot) {
     chooseDownload(path("in.bin"));
-    startDownload();
-    EXPECT_EQ(read(1), NAK);
     const std::string one = blockOf(1, std::string(128, 'a'));
-    line.write(one);
-    EXPECT_EQ(read(1), ACK);
-
     // A copy of block 1 whose complement is damaged could be a damaged block 2: ask again.
     std::string damaged = one;
     damaged[2] = static_cast<char>(0xFD);
-    line.write(damaged);
-    EXPECT_EQ(read(1), NAK);
+    // Then intact repeats of block 1 (its ACK was lost): acknowledged, not written again, counted; the
+    // tenth error ends the download, repeat or not, and is not answered.
+    std::vector<std::string> replies{one, damaged};
+    replies.insert(replies.end(), 9, one);
+    answers(replies);
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + NAK + std::string(8, '\x06'));
     EXPECT_TRUE(wrote("Retry because of improper block number = 1\r\n"));
-
-    // An intact repeat of block 1 (its ACK was lost): acknowledged, not written again, counted.
-    for (int i = 2; i <= 9; ++i) {
-        line.write(one);
-        EXPECT_EQ(read(1), ACK) << i;
-    }
-    // The tenth error ends the download, repeat or not, and is not answered.
-    line.write(one);
-    finish();
-    EXPECT_EQ(readRest(), "");
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::TooManyRetries);
     EXPECT_EQ(readFile(path("in.bin")), std::string(128, 'a'));
     EXPECT_TRUE(wrote("Retry because of improper block number = 10\r\n"));
@@ -164,31 +112,78 @@ TEST_F(ScriptedPeerTest, RepeatsAreAcknowledgedOnceWrittenButCountedAndDamagedNu
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
 }
 
+TEST_F(ScriptedPeerTest, EotIsNoEndWhileARefusedBlockIsOwed) {
+    const std::string one = blockOf(1, std::string(128, 'a'));
+    const std::string two = blockOf(2, std::string(128, 'b'));
+    std::string damagedTwo = two;
+    damagedTwo[50] ^= 1;
+
+    // A sender one block ahead (it took a stray ACK for block 2's) ends with EOT after we refused block 2,
+    // which came late: its first bytes timed the read out and the drain threw the rest away. No success with
+    // block 2 missing: each EOT is refused until the tenth error.
+    chooseDownload(path("ahead.bin"));
+    far.add(one);
+    far.endTurn();
+    far.add(two.substr(0, 10));
+    far.addQuiet();
+    far.add(two.substr(10));
+    far.endTurn();
+    for (int i = 0; i < 9; ++i) {
+        far.add(EOT);
+        far.endTurn();
+    }
+    play();
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.takeWritten(), NAK + ACK + NAK + std::string(8, '\x15'));
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::TooManyRetries);
+    EXPECT_EQ(readFile(path("ahead.bin")), std::string(128, 'a'));
+    EXPECT_TRUE(wrote("Retry because of improper block size = 2  Number read = 1\r\n"));
+
+    // Once the block has come whole, or after a stray byte or two, the EOT ends the download as ever.
+    chooseDownload(path("fine.bin"));
+    far = FarEndScript();
+    answers({one, damagedTwo, two, "\x17", EOT});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + NAK + ACK + NAK + ACK);
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
+    EXPECT_EQ(readFile(path("fine.bin")), std::string(128, 'a') + std::string(128, 'b'));
+}
+
+TEST_F(ScriptedPeerTest, ARepeatWhoseNumberWasDamagedIntoTheNextIsNoNewBlock) {
+    chooseDownload(path("in.bin"));
+    const std::string one = blockOf(1, std::string(128, 'a'));
+    std::string oneAsTwo = one; // block 1 again, its ACK lost on the way, with its number byte hit
+    oneAsTwo[1] = 2;
+    answers({one, oneAsTwo, blockOf(2, "b"), EOT});
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), NAK + ACK + NAK + ACK + ACK);
+    EXPECT_EQ(steps.lastDownloadResult(), TransferResult::Complete);
+    EXPECT_EQ(readFile(path("in.bin")), std::string(128, 'a') + "b" + std::string(127, '\0'));
+    EXPECT_TRUE(wrote("Retry because of improper block number = 1\r\n"));
+}
+
 TEST_F(ScriptedPeerTest, NineScatteredErrorsAndOneMoreEndTheDownload) {
     chooseDownload(path("in.bin"));
-    startDownload();
-    EXPECT_EQ(read(1), NAK);
     unsigned next = 1;
+    std::vector<std::string> replies;
+    std::string expected = NAK; // what we answer, in order
     auto good = [&] {
-        line.write(blockOf(next, std::string(128, static_cast<char>('A' + next))));
-        EXPECT_EQ(read(1), ACK);
+        replies.push_back(blockOf(next, std::string(128, static_cast<char>('A' + next))));
+        expected += ACK;
         ++next;
+    };
+    auto bad = [&](std::string reply) {
+        replies.push_back(std::move(reply));
+        expected += NAK;
     };
     auto badChecksum = [&] {
         std::string b = blockOf(next, std::string(128, 'q'));
         b[131] = static_cast<char>(b[131] + 1);
-        line.write(b);
-        EXPECT_EQ(read(1), NAK);
+        bad(b);
     };
-    auto wrongNumber = [&] {
-        line.write(blockOf(next + 5, std::string(128, 'q')));
-        EXPECT_EQ(read(1), NAK);
-    };
-    auto shortBlock = [&] {
-        line.write(blockOf(next, std::string(128, 'q')).substr(0, 60));
-        EXPECT_EQ(read(1), NAK);
-    };
-    auto silence = [&] { EXPECT_EQ(read(1), NAK); };
+    auto wrongNumber = [&] { bad(blockOf(next + 5, std::string(128, 'q'))); };
+    auto shortBlock = [&] { bad(blockOf(next, std::string(128, 'q')).substr(0, 60)); };
+    auto silence = [&] { bad(""); };
 
     good();
     badChecksum();
@@ -206,9 +201,10 @@ TEST_F(ScriptedPeerTest, NineScatteredErrorsAndOneMoreEndTheDownload) {
     badChecksum();
     badChecksum(); // the ninth
     good();
-    line.write(blockOf(next, std::string(128, 'q')).substr(0, 7)); // the tenth
-    finish();
-    EXPECT_EQ(readRest(), "");
+    replies.push_back(blockOf(next, std::string(128, 'q')).substr(0, 7)); // the tenth
+    answers(replies);
+    steps.runDownload(wire);
+    EXPECT_EQ(wire.written(), expected) << "no answer to the tenth error";
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::TooManyRetries);
     EXPECT_EQ(readFile(path("in.bin")).size(), 7u * 128u);
     const unsigned lastSum = (128u * ('A' + 7u)) % 256u;
@@ -231,13 +227,11 @@ TEST_F(ScriptedPeerTest, DownloadIntoAFileThatWillNotTakeTheDataFailsAndStopsThe
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    startDownload();
-    EXPECT_EQ(read(1), NAK);
-    line.write(blockOf(1, std::string(128, 'a')));
-    EXPECT_EQ(read(3), std::string("\x03\x03\x03"));
-    finish();
+    answers({blockOf(1, std::string(128, 'a'))});
+    steps.runDownload(wire);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(wire.written(), NAK + "\x03\x03\x03");
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(host.boxes()[0].text, "Download failed, Unknown Error.\r\nCould not write to " + path("full.bin") +
@@ -264,47 +258,36 @@ TEST_F(ScriptedPeerTest, AnnouncedCountsAndTheBlocksThatGoOut) {
         chooseUpload(path(name));
         EXPECT_EQ(views.terminal, "Sending File " + path(name) + "  " + std::to_string(c.size) + " Bytes  " +
                                       std::to_string(c.announced) + " Blocks\r\n");
-        startUpload();
-        line.write(NAK);
-        std::string received;
-        for (unsigned n = 1; n <= c.sent; ++n) {
-            const std::string block = read(132);
-            ASSERT_EQ(block.size(), 132u);
-            const std::string data = original.substr((n - 1) * 128, 128);
-            EXPECT_EQ(block, blockOf(n, data));
-            received += block.substr(3, 128);
-            line.write(ACK);
-        }
-        EXPECT_EQ(read(1), EOT);
-        line.write(ACK);
-        finish();
+        ScriptedPort line(ordinaryTimeouts());
+        line.arrive(NAK);
+        line.onWrite = [&](std::string_view) { line.arrive(ACK); };
+        steps.runUpload(line);
+        std::string expected;
+        for (unsigned n = 1; n <= c.sent; ++n)
+            expected += blockOf(n, original.substr((n - 1) * 128, 128));
+        EXPECT_EQ(line.written(), expected + EOT);
         EXPECT_EQ(steps.lastUploadResult(), TransferResult::Complete);
         if (c.size == 130) {
-            EXPECT_EQ(received.substr(130), std::string(126, '\0'));
-            EXPECT_EQ(static_cast<unsigned char>(blockOf(2, original.substr(128))[131]),
+            EXPECT_EQ(line.written().substr(132 + 3 + 2, 126), std::string(126, '\0'));
+            EXPECT_EQ(static_cast<unsigned char>(line.written()[2 * 132 - 1]),
                       (static_cast<unsigned char>(original[128]) + static_cast<unsigned char>(original[129])) % 256);
         }
-        EXPECT_EQ(readRest(100ms), "");
     }
 }
 
-TEST_F(ScriptedPeerTest, FirstNakIsFreeLaterNaksCountAndOtherBytesAreIgnored) {
+TEST_F(ScriptedPeerTest, FirstNakIsFreeLaterNaksCountAndOtherBytesOrAnEarlyAckAreIgnored) {
     makeFile("f.bin", 200, 3);
     chooseUpload(path("f.bin"));
-    startUpload();
-    line.write("C");
-    line.write(NAK);
-    const std::string first = read(132);
-    line.write("C");
-    line.write(NAK);
-    EXPECT_EQ(read(132), first);
-    line.write(ACK);
-    const std::string second = read(132);
+    wire.arrive("C" + ACK + NAK); // an ACK before any block went out acknowledges nothing
+    answers({"C" + NAK, ACK, ACK, ACK});
+    steps.runUpload(wire);
+    const std::string sent = wire.written();
+    ASSERT_EQ(sent.size(), 3u * 132u + 1u);
+    const std::string first = sent.substr(0, 132);
+    const std::string second = sent.substr(264, 132);
+    EXPECT_EQ(sent.substr(132, 132), first);
     EXPECT_EQ(second.substr(0, 3), "\x01\x02\xfd");
-    line.write(ACK);
-    EXPECT_EQ(read(1), EOT);
-    line.write(ACK);
-    finish();
+    EXPECT_EQ(sent.substr(396), EOT);
     EXPECT_EQ(steps.lastUploadResult(), TransferResult::Complete);
     EXPECT_TRUE(wrote("Recieved NAK.  Sending block 1.\r\n"));
     EXPECT_TRUE(wrote("Recieved NAK.  Resending block 1  Retry number 1.\r\n"));
@@ -315,15 +298,11 @@ TEST_F(ScriptedPeerTest, FirstNakIsFreeLaterNaksCountAndOtherBytesAreIgnored) {
 TEST_F(ScriptedPeerTest, NakForTheEotGetsASecondEotAndResultThree) {
     makeFile("f.bin", 10, 4);
     chooseUpload(path("f.bin"));
-    startUpload();
-    line.write(NAK);
-    EXPECT_EQ(read(132).size(), 132u);
-    line.write(ACK);
-    EXPECT_EQ(read(1), EOT);
-    line.write(NAK);
-    EXPECT_EQ(read(1), EOT);
-    finish();
-    EXPECT_EQ(readRest(100ms), "");
+    wire.arrive(NAK);
+    answers({ACK, NAK});
+    steps.runUpload(wire);
+    ASSERT_EQ(wire.written().size(), 132u + 2u);
+    EXPECT_EQ(wire.written().substr(132), EOT + EOT);
     EXPECT_EQ(steps.lastUploadResult(), TransferResult::EndNotAcknowledged);
     ASSERT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(host.boxes()[0].text, "Upload completed, but\r\nEnd Of Text not acknowledged.\r\nTransfer may be ok.");
@@ -332,15 +311,15 @@ TEST_F(ScriptedPeerTest, NakForTheEotGetsASecondEotAndResultThree) {
 }
 
 TEST_F(ScriptedPeerTest, TenthNakOrTimeOutEndsTheUpload) {
-    timing().uploadReadConstantMs = 100;
     makeFile("f.bin", 300, 5);
 
     // Six NAKs (the first free), then silence: five NAKs and five time-outs make ten.
     chooseUpload(path("f.bin"));
-    startUpload();
-    line.write(std::string(6, '\x15'));
-    finish();
-    EXPECT_EQ(readRest().size(), 6u * 132u);
+    wire.arrive(std::string(6, '\x15'));
+    steps.runUpload(wire);
+    EXPECT_EQ(wire.takeWritten().size(), 6u * 132u);
+    EXPECT_EQ(wire.timedOutReads(), 5u);
+    EXPECT_EQ(wire.nowMs(), 5u * (ordinaryTimeouts().readMultiplier + timing().uploadReadConstantMs));
     EXPECT_EQ(steps.lastUploadResult(), TransferResult::TooManyRetries);
     EXPECT_TRUE(wrote("Retry number 10.  Timed out waiting for ACK for block 1\r\n"));
     ASSERT_EQ(host.boxes().size(), 1u);
@@ -348,12 +327,10 @@ TEST_F(ScriptedPeerTest, TenthNakOrTimeOutEndsTheUpload) {
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
 
     // Eleven NAKs at once: the tenth counted one ends it at once, with nothing sent for it.
-    timing().uploadReadConstantMs = 2000;
     chooseUpload(path("f.bin"));
-    startUpload();
-    line.write(std::string(11, '\x15'));
-    finish();
-    EXPECT_EQ(readRest().size(), 10u * 132u);
+    wire.arrive(std::string(11, '\x15'));
+    steps.runUpload(wire);
+    EXPECT_EQ(wire.written().size(), 10u * 132u);
     EXPECT_EQ(steps.lastUploadResult(), TransferResult::TooManyRetries);
     EXPECT_FALSE(wrote("Retry number 10.\r\n"));
 }
@@ -371,7 +348,7 @@ ssize_t failingRead(void* cookie, char* buffer, std::size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-TEST_F(ScriptedPeerTest, UploadWhoseFileFailsPartWayIsNoSuccess) {
+TEST_F(ScriptedPeerTest, UploadWhoseFileFailsPartWayOrWhoseFirstBlockIsDamagedIsNoSuccess) {
     std::size_t left = 200;
     cookie_io_functions_t io{};
     io.read = failingRead;
@@ -386,17 +363,25 @@ TEST_F(ScriptedPeerTest, UploadWhoseFileFailsPartWayIsNoSuccess) {
     steps.setUpload(std::move(file), first);
     link.uploadPending = true;
 
-    startUpload();
-    line.write(NAK);
-    EXPECT_EQ(read(132).size(), 132u);
-    line.write(ACK);
-    EXPECT_EQ(read(3), std::string("\x03\x03\x00", 3));
-    finish();
+    wire.arrive(NAK);
+    answers({ACK});
+    steps.runUpload(wire);
+    ASSERT_EQ(wire.written().size(), 132u + 3u);
+    EXPECT_EQ(wire.takeWritten().substr(132), std::string("\x03\x03\x00", 3));
     EXPECT_EQ(steps.lastUploadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
     EXPECT_EQ(host.boxes()[0].text, "Upload failed, Unknown Error.");
     EXPECT_EQ(host.boxes()[0].icon, Icon::Error);
     EXPECT_FALSE(link.uploadPending);
+
+    // A block 1 that the receiver would refuse never goes out: the receiver is told to stop instead.
+    first.bytes[131] ^= 1;
+    steps.setUpload(FileHandle(std::fopen(path("unused").c_str(), "w+b")), first);
+    link.uploadPending = true;
+    wire.arrive(NAK);
+    steps.runUpload(wire);
+    EXPECT_EQ(wire.written(), std::string("\x03\x03\x00", 3));
+    EXPECT_EQ(steps.lastUploadResult(), TransferResult::UnknownError);
 }
 
 } // namespace

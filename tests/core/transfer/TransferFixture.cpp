@@ -11,8 +11,6 @@ namespace tarvu::testing {
 TransferFixture::TransferFixture() {
     startFolder = std::filesystem::current_path();
     dir = makeTempDir("tarvu-transfer");
-    port = std::make_unique<PosixPort>(line.slavePath());
-    port->setTimeouts(ordinaryTimeouts());
     timing().downloadReadConstantMs = 1000;
     timing().uploadReadConstantMs = 3000;
     timing().uploadWriteConstantMs = 1000;

@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "PosixPort.h"
-#include "PtyPair.h"
 #include "RecordingWorkerHost.h"
 #include "ScriptedPrompter.h"
 #include "Timing.h"
 #include "Views.h"
 #include "serial/LinkState.h"
+#include "serial/Port.h"
 #include "transfer/TransferCommands.h"
 #include "transfer/XmodemTransferSteps.h"
 
@@ -52,7 +50,8 @@ public:
     void pause(int) override {}
 };
 
-// One line, both ends of the transfer state, real files in a fresh folder, short time-outs.
+// Both ends of the transfer state, real files in a fresh folder, short transfer constants. The line is
+// the test's own: a pseudo-terminal to a real peer, or a scripted port.
 class TransferFixture : public ::testing::Test {
 protected:
     TransferFixture();
@@ -72,8 +71,6 @@ protected:
 
     std::filesystem::path dir;
     std::filesystem::path startFolder;
-    PtyPair line;
-    std::unique_ptr<PosixPort> port;
     LinkState link;
     RecordingWorkerHost host;
     XmodemTransferSteps steps{link, host, host};

@@ -28,6 +28,22 @@ struct Fault {
     int delayMs = 0; // Delay: hold this byte and everything after it in the same direction
 };
 
+// Seeded line noise on a transfer: each byte either way may be damaged or lost, and the XMODEM exchange
+// may be disturbed as a bad line or a busy machine would: a block arrives twice, an ACK is lost, a block
+// stops part-way or an answer is held back for about as long as the other side waits. `1 in N` rates; 0
+// never.
+struct Noise {
+    std::uint32_t seed = 1;
+    bool blocksToUs = true; // which way the blocks go: to us in a download, to the peer in an upload
+    int corruptOneIn = 0;   // a byte is changed (XOR with a random non-zero value)
+    int dropOneIn = 0;      // a byte is lost
+    int duplicateBlockOneIn = 0;
+    int loseAckOneIn = 0; // an ACK on its way to the sender
+    int delayOneIn = 0;   // per block (held part-way) and per answer (held back)
+    int blockDelayMinMs = 0, blockDelayMaxMs = 0;
+    int answerDelayMinMs = 0, answerDelayMaxMs = 0;
+};
+
 // A peer program (sx, rx) joined to the master side of `ours` through a relay thread. The peer gets its
 // own terminal as standard input and a pipe as standard output, so that the flushes it does on its
 // terminal never reach bytes meant for us. The relay can inject faults, and can hold our bytes back
@@ -39,6 +55,7 @@ public:
         std::vector<std::string> argv;
         std::string workDir;
         std::vector<Fault> faults;
+        Noise noise;
         bool holdUntilPeerFlush = false;
     };
 
@@ -56,6 +73,8 @@ public:
     std::string waitSentToPeer(std::size_t size, std::chrono::milliseconds limit) const;
     // The peer's standard error.
     std::string peerLog() const;
+    // Stops the peer at once (a hung run is being given up).
+    void killPeer();
 
 private:
     void relay();
