@@ -105,6 +105,7 @@ MainWindow::MainWindow(const SettingsRecord& settings, QWidget* parent) : QMainW
         }
     });
 
+    addViewCommands();
     accelerators_ = new AcceleratorFilter(this, [this](Command command) { runCommand(command); });
     qApp->installEventFilter(accelerators_);
 }
@@ -300,40 +301,21 @@ void MainWindow::layoutPanes() {
     client_->update();
 }
 
+void MainWindow::addViewCommands() {
+    commands_.add(Command::Exit, [this] { closeProgram(); });
+    commands_.add(Command::Cut, [this] { cut(); });
+    commands_.add(Command::Copy, [this] { copy(); });
+    commands_.add(Command::Paste, [this] { paste(); });
+    commands_.add(Command::Clear, [this] { clear(); });
+    commands_.add(Command::BufferText, [this] { toggleBufferText(); });
+    commands_.add(Command::ShowMenus, [this] { toggleShowMenus(); });
+    commands_.add(Command::Switch, [this] { switchView(); });
+}
+
 void MainWindow::runCommand(Command command, int code) {
     // Host text that came before the command is in the pane, and its tail kept, before the command runs.
     terminalPane_->flush();
-    switch (command) {
-    case Command::Exit:
-        closeProgram();
-        return;
-    case Command::Cut:
-        cut();
-        return;
-    case Command::Copy:
-        copy();
-        return;
-    case Command::Paste:
-        paste();
-        return;
-    case Command::Clear:
-        clear();
-        return;
-    case Command::BufferText:
-        toggleBufferText();
-        return;
-    case Command::ShowMenus:
-        toggleShowMenus();
-        return;
-    case Command::Switch:
-        switchView();
-        return;
-    default:
-        if (commandHandler_) {
-            commandHandler_(command, code);
-        }
-        return;
-    }
+    commands_.run(command, code);
 }
 
 void MainWindow::toggleBufferText() {

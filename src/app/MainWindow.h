@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "UiState.h"
+#include "commands/CommandMap.h"
 #include "settings/SettingsRecord.h"
 
 class QAction;
@@ -24,8 +25,8 @@ class MenuListFrame;
 class TerminalPane;
 
 // The program's one window: two button rows, the separator line, CommandLine, the working area
-// (TerminalView, EditorView, MenuList), the menu bar and the accelerators. It runs the view commands
-// itself and hands every other command to the handler the application installs.
+// (TerminalView, EditorView, MenuList), the menu bar and the accelerators. Its command map holds the
+// view commands it runs itself; the session adds every other command's handler.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,12 +39,11 @@ public:
     // is exactly 1), showing the window, and the welcome lines in MenuList.
     void startUp(const SettingsRecord& settings);
 
-    // Runs a command: the view commands here, every other one through the command handler.
+    // Runs a command through the command map; a command without a handler does nothing.
     void runCommand(Command command, int code = 0);
+    CommandMap& commands() { return commands_; }
 
     // Hooks set by the application. Unset hooks do nothing.
-    using CommandHandler = std::function<bool(Command, int)>; // returns whether it handled the command
-    void setCommandHandler(CommandHandler handler) { commandHandler_ = std::move(handler); }
     // A line pick on TerminalView: receives the picked text (at most 6, or 79 with a selection).
     void setPickHandler(std::function<void(const std::string&)> handler) { pickHandler_ = std::move(handler); }
     // Called before the window closes, by Exit, the close box or closeProgram: stop the worker, close the port.
@@ -100,6 +100,7 @@ private:
     void layoutPanes();
     void correctForFrame();
 
+    void addViewCommands();
     void toggleBufferText();
     void toggleShowMenus();
     void switchView();
@@ -122,7 +123,7 @@ private:
     AcceleratorFilter* accelerators_ = nullptr;
     QTimer clock_;
 
-    CommandHandler commandHandler_;
+    CommandMap commands_;
     std::function<void(const std::string&)> pickHandler_;
     std::function<void()> closeHook_;
     std::function<void()> tickHook_;

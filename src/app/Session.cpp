@@ -86,7 +86,7 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
     steps_ = std::make_unique<XmodemTransferSteps>(link_, pane, *boxBridge_);
     transfers_ = std::make_unique<TransferCommands>(*prompter_, fileDialog_.record, link_, *views_, *steps_);
 
-    window_->setCommandHandler([this](Command command, int code) { return dispatch(command, code); });
+    addCommands();
     window_->setPickHandler([this](const std::string& picked) { host_->pickLine(picked); });
     window_->setCloseHook([this] { stopWorker(); });
     window_->setTickHook([this] { tick(); });
@@ -153,35 +153,30 @@ void Session::stopWorker() {
         window_->terminalPane()->flush();
 }
 
-bool Session::dispatch(Command command, int code) {
-    switch (command) {
-    case Command::About:
+void Session::addCommands() {
+    CommandMap& commands = window_->commands();
+    commands.add(Command::About, [this] {
         runAboutBox(window_.get());
         window_->focusMain();
-        return true;
-    case Command::SetConfiguration:
+    });
+    commands.add(Command::SetConfiguration, [this] {
         runConfigDlg(
             window_.get(), settings_, window_->viewState().bufferText, window_->viewState().showMenus,
             [this] { return dialogue_.noPhoneWarned; }, *prompter_, profile_, section_);
         window_->focusMain();
-        return true;
-    case Command::Help:
-        showHelp(window_.get());
-        return true;
-    case Command::Print:
-        print();
-        return true;
-    case Command::Dload:
+    });
+    commands.add(Command::Help, [this] { showHelp(window_.get()); });
+    commands.add(Command::Print, [this] { print(); });
+    commands.add(Command::Dload, [this] {
         transfers_->dload();
         window_->focusMain();
-        return true;
-    case Command::Uload:
+    });
+    commands.add(Command::Uload, [this] {
         transfers_->uload();
         window_->focusMain();
-        return true;
-    default:
-        return host_->handle(command, code) || files_->handle(command);
-    }
+    });
+    host_->addTo(commands);
+    files_->addTo(commands);
 }
 
 void Session::print() {

@@ -62,7 +62,7 @@ public:
     XmodemTransferSteps& transferSteps() { return *steps_; }
 
 private:
-    bool dispatch(Command command, int code);
+    void addCommands(); // every command the window does not run itself
     void tick();
     void print();
     void stopWorker();

@@ -14,18 +14,20 @@
 #include "MainWindow.h"
 #include "MenuListFrame.h"
 #include "QtViews.h"
+#include "RaisedCommands.h"
 
 namespace tarvu::testing {
 
-// A started main window on the offscreen platform that records every command its handler gets.
+// A started main window on the offscreen platform that records every command it does not run itself.
 class WindowFixture : public ::testing::Test {
 protected:
     void start(const SettingsRecord& settings = SettingsRecord{}) {
         window = std::make_unique<MainWindow>(settings);
-        window->setCommandHandler([this](Command command, int code) {
-            commands.emplace_back(command, code);
-            return true;
-        });
+        for (Command command : raisedCommands()) {
+            if (!window->commands().handles(command))
+                window->commands().add(
+                    command, CommandMap::Handler([this, command](int code) { commands.emplace_back(command, code); }));
+        }
         window->setPickHandler([this](const std::string& text) { picks.push_back(text); });
         window->setCloseHook([this] { ++closeHookCalls; });
         views = std::make_unique<QtViews>(*window);

@@ -40,29 +40,13 @@ FileCommands::FileCommands(Views& views, Prompter& prompter, LinkState& link, co
                            const ViewState& viewState, SharedFileDialog& files)
     : views_(views), prompter_(prompter), link_(link), dialogue_(dialogue), viewState_(viewState), files_(files) {}
 
-bool FileCommands::handle(Command command) {
-    switch (command) {
-    case Command::Open:
-        open();
-        return true;
-    case Command::Save:
-        save();
-        return true;
-    case Command::Delete:
-        deleteFile();
-        return true;
-    case Command::SendAllMessages:
-        sendAllMessages();
-        return true;
-    case Command::NextMessage:
-        nextMessage();
-        return true;
-    case Command::DeleteAllMessages:
-        deleteAllMessages();
-        return true;
-    default:
-        return false;
-    }
+void FileCommands::addTo(CommandMap& commands) {
+    commands.add(Command::Open, [this] { open(); });
+    commands.add(Command::Save, [this] { save(); });
+    commands.add(Command::Delete, [this] { deleteFile(); });
+    commands.add(Command::SendAllMessages, [this] { sendAllMessages(); });
+    commands.add(Command::NextMessage, [this] { nextMessage(); });
+    commands.add(Command::DeleteAllMessages, [this] { deleteAllMessages(); });
 }
 
 void FileCommands::chooseKind() {

@@ -10,6 +10,7 @@
 #include "Prompter.h"
 #include "UiState.h"
 #include "Views.h"
+#include "commands/CommandMap.h"
 #include "commands/SharedFileDialog.h"
 #include "serial/LinkState.h"
 
@@ -26,8 +27,8 @@ public:
     FileCommands(Views& views, Prompter& prompter, LinkState& link, const DialogueState& dialogue,
                  const ViewState& viewState, SharedFileDialog& files);
 
-    // Runs Open, Save, Delete, SendAllMessages, NextMessage or DeleteAllMessages; false for any other.
-    bool handle(Command command);
+    // Records the handlers of Open, Save, Delete, SendAllMessages, NextMessage and DeleteAllMessages.
+    void addTo(CommandMap& commands);
 
     void open();
     void save();

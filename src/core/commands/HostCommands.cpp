@@ -22,50 +22,34 @@ void HostCommands::queue(std::string text) {
     link_.outgoing.queue(std::move(text));
 }
 
-bool HostCommands::handle(Command command, int notifyCode) {
-    const int number = commandNumber(command);
-    if (number >= commandNumber(Command::Custom1) && number <= commandNumber(Command::Custom9)) {
-        queue(settings_.custom[static_cast<std::size_t>(number - commandNumber(Command::Custom1))] + "\r");
-        showTerminal(views_);
-        return true; // the personal strings leave the focus where it is
+void HostCommands::addTo(CommandMap& commands) {
+    for (int n = 1; n <= 9; ++n) {
+        const auto command = static_cast<Command>(commandNumber(Command::Custom1) + n - 1);
+        commands.add(command, [this, n] {
+            queue(settings_.custom[static_cast<std::size_t>(n - 1)] + "\r");
+            showTerminal(views_); // the personal strings leave the focus where it is
+        });
     }
-    switch (command) {
-    case Command::LogOn:
-        logOn();
-        return true;
-    case Command::LogOff:
-        logOff();
-        return true;
-    case Command::HostExit:
-        hostExit();
-        return true;
-    case Command::Enter:
-        enter();
-        return true;
-    case Command::Send:
-        send();
-        return true;
-    case Command::Dir:
-        dir();
-        return true;
-    case Command::Read:
-        read();
-        return true;
-    case Command::Reply:
-        reply();
-        return true;
-    case Command::Follow:
+    commands.add(Command::LogOn, [this] { logOn(); });
+    commands.add(Command::LogOff, [this] { logOff(); });
+    commands.add(Command::HostExit, [this] { hostExit(); });
+    commands.add(Command::Enter, [this] { enter(); });
+    commands.add(Command::Send, [this] { send(); });
+    commands.add(Command::Dir, [this] { dir(); });
+    commands.add(Command::Read, [this] { read(); });
+    commands.add(Command::Reply, [this] { reply(); });
+    commands.add(Command::Follow, [this] {
         clearTerminalUnlessBuffered(views_, viewState_);
         queue("Follow\r");
         views_.focusMain();
-        return true;
-    case Command::Cancel:
+    });
+    commands.add(Command::Cancel, [this] {
         link_.cancelRequest = true; // stops typing or a transfer
         showTerminal(views_);
         queue("\x03");
         views_.focusMain();
-        return true;
-    case Command::CtrlZ:
+    });
+    commands.add(Command::CtrlZ, [this] {
         clearTerminalUnlessBuffered(views_, viewState_);
         showTerminal(views_);
         queue("\x1a");
@@ -73,8 +57,8 @@ bool HostCommands::handle(Command command, int notifyCode) {
         dialogue_.dirMode = false;
         link_.hangUpPending = 0;
         views_.focusMain();
-        return true;
-    case Command::PlusPlusPlus:
+    });
+    commands.add(Command::PlusPlusPlus, [this] {
         showTerminal(views_);
         queue("+++");
         link_.tailTrim = 0;
@@ -83,14 +67,12 @@ bool HostCommands::handle(Command command, int notifyCode) {
         dialogue_.readMode = false;
         link_.menuCapture = false;
         views_.focusMain();
-        return true;
-    case Command::MenuListNotify:
-        if (notifyCode == 2)
-            menuListDoubleClick();
-        return true;
-    default:
-        return false;
-    }
+    });
+    // Only the double-click (notification 2) acts.
+    commands.add(Command::MenuListNotify, CommandMap::Handler([this](int code) {
+                     if (code == 2)
+                         menuListDoubleClick();
+                 }));
 }
 
 void HostCommands::logOn() {

@@ -6,6 +6,7 @@
 #include "Prompter.h"
 #include "UiState.h"
 #include "Views.h"
+#include "commands/CommandMap.h"
 #include "commands/FileCommands.h"
 #include "serial/LinkState.h"
 #include "settings/SettingsRecord.h"
@@ -26,9 +27,8 @@ public:
     HostCommands(Views& views, Prompter& prompter, LinkState& link, DialogueState& dialogue, const ViewState& viewState,
                  const SettingsRecord& settings, FileCommands& files);
 
-    // Runs one of the commands above; notifyCode is MenuList's notification for MenuListNotify
-    // (only 2, the double-click, acts). Returns false for commands handled elsewhere.
-    bool handle(Command command, int notifyCode = 0);
+    // Records the handlers of the commands above.
+    void addTo(CommandMap& commands);
 
     // The line pick: `picked` is the text taken from TerminalView (the first six characters of the
     // line under the caret, or the selection up to 79). Keeps it as LastCommand and sends it.

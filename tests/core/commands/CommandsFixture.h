@@ -17,16 +17,14 @@ class CommandsFixture : public ::testing::Test {
 protected:
     CommandsFixture() {
         views.attach(viewState);
+        host.addTo(commands);
+        files.addTo(commands);
         views.terminalShown = true;
         views.menuShown = false;
         folder.enter();
     }
 
-    void run(Command c, int notify = 0) {
-        if (!host.handle(c, notify)) {
-            ASSERT_TRUE(files.handle(c));
-        }
-    }
+    void run(Command c, int notify = 0) { ASSERT_TRUE(commands.run(c, notify)); }
     std::string sent() { return link.outgoing.take(); }
     // The worker typing the slot: it takes the text and clears TypingMode, then asks for the next one.
     std::string typeMessage() {
@@ -50,6 +48,7 @@ protected:
     SharedFileDialog fileDialog;
     FileCommands files{views, prompter, link, dialogue, viewState, fileDialog};
     HostCommands host{views, prompter, link, dialogue, viewState, settings, files};
+    CommandMap commands;
 };
 
 } // namespace tarvu
