@@ -22,7 +22,6 @@
 #include "ClientArea.h"
 #include "Layout.h"
 #include "MenuListFrame.h"
-#include "QtViews.h"
 #include "TextConversion.h"
 #include "commands/CommandTable.h"
 #include "commands/ViewOps.h"
@@ -394,19 +393,16 @@ void MainWindow::clear() {
 }
 
 void MainWindow::showTerminal() {
-    QtViews views(*this);
-    tarvu::showTerminal(views);
+    tarvu::showTerminal(*views_);
 }
 
 void MainWindow::clearTerminalUnlessBuffered() {
-    QtViews views(*this);
-    tarvu::clearTerminalUnlessBuffered(views, view_);
+    tarvu::clearTerminalUnlessBuffered(*views_, view_);
 }
 
 void MainWindow::quoteToEditor() {
     // With nothing selected the copy leaves the clipboard as it was, and that is what gets quoted.
-    QtViews views(*this);
-    tarvu::quoteToEditor(views);
+    tarvu::quoteToEditor(*views_);
 }
 
 void MainWindow::focusMain() {

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "UiState.h"
+#include "Views.h"
 #include "commands/CommandMap.h"
 #include "settings/SettingsRecord.h"
 
@@ -34,6 +35,9 @@ public:
     // by the settings' outer rectangle.
     explicit MainWindow(const SettingsRecord& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The panes as the core sees them, made over this window by its owner; needed from startUp() on.
+    void setViews(Views& views) { views_ = &views; }
 
     // The start-up steps after creation: the BufferText and ShowMenus toggles (each when its setting
     // is exactly 1), showing the window, and the welcome lines in MenuList.
@@ -111,6 +115,7 @@ private:
     void rightButtonOverEditor();
 
     ViewState view_;
+    Views* views_ = nullptr;
     ClientArea* client_ = nullptr;
     QPlainTextEdit* terminal_ = nullptr;
     TerminalPane* terminalPane_ = nullptr;

@@ -72,6 +72,7 @@ Session::Session(SettingsRecord settings, ProfileFile profile, std::string secti
         printer_ = ownPrinter_.get();
     }
     views_ = std::make_unique<QtViews>(*window_);
+    window_->setViews(*views_);
 
     const ViewState& view = window_->viewState();
     interpreter_ = std::make_unique<LineInterpreter>(*views_, *prompter_, link_, dialogue_, view, settings_);

@@ -31,6 +31,7 @@ protected:
         window->setPickHandler([this](const std::string& text) { picks.push_back(text); });
         window->setCloseHook([this] { ++closeHookCalls; });
         views = std::make_unique<QtViews>(*window);
+        window->setViews(*views);
         window->startUp(settings);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
