@@ -216,9 +216,7 @@ void MainWindow::startUp(const SettingsRecord& settings) {
     show();
     focusMain();
     repaint();
-    menuList_->insertAt(0, QStringLiteral("Click the LogOn button to log on."));
-    menuList_->insertAt(0, QString());
-    menuList_->insertAt(0, QStringLiteral("Welcome to Tarvu..."));
+    showWelcomeLines(*views_);
 }
 
 void MainWindow::startClock(int periodMs) {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "ReplaceFile.h"
 #include "commands/FileDialogs.h"
-#include "commands/ReplaceFile.h"
 
 namespace tarvu {
 
@@ -32,6 +32,28 @@ void cutAtNul(std::string& text) {
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos)
         text.resize(nul);
+}
+
+// A link is written through to the file it names; an existing file's permissions are kept, and a
+// read-only one is not replaced, nor is anything but a regular file.
+bool replaceUserFile(const std::filesystem::path& target, const std::string& bytes) {
+    std::error_code ec;
+    fs::path dest = target;
+    if (fs::is_symlink(fs::symlink_status(dest, ec))) {
+        fs::path resolved = fs::canonical(dest, ec);
+        if (!ec)
+            dest = resolved;
+    }
+    const fs::file_status old = fs::status(dest, ec);
+    if (!fs::exists(old))
+        return replaceFile(dest, bytes);
+    // A folder cannot be replaced, and a FIFO or device put in the way is nothing to rename a file over.
+    if (!fs::is_regular_file(old))
+        return false;
+    // A read-only file stays as it is, as an in-place write would have been refused.
+    if ((old.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return false;
+    return replaceFile(dest, bytes, old.permissions());
 }
 
 } // namespace
@@ -111,7 +133,7 @@ void FileCommands::open() {
 bool FileCommands::saveText(const std::string& text) {
     // std::string either holds the whole text or has thrown before we get here, so there is no
     // "no memory for the text" case left to report.
-    if (replaceFileContents(files_.record.currentFileName, text))
+    if (replaceUserFile(files_.record.currentFileName, text))
         return true;
     prompter_.message("Error writing to " + files_.record.currentFileName + ".", std::nullopt, Icon::Error);
     return false;

@@ -2,6 +2,12 @@
 
 namespace tarvu {
 
+void showWelcomeLines(Views& views) {
+    views.menuListInsert(0, "Click the LogOn button to log on.");
+    views.menuListInsert(0, "");
+    views.menuListInsert(0, "Welcome to Tarvu...");
+}
+
 void showTerminal(Views& views) {
     views.setMenuListVisible(false);
     views.setTerminalVisible(true);

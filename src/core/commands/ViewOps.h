@@ -5,6 +5,9 @@
 
 namespace tarvu {
 
+// Puts the welcome lines at the top of MenuList, as the program starts and when the line is lost.
+void showWelcomeLines(Views& views);
+
 // Hides MenuList and shows TerminalView. Changes neither the view mode nor the focus.
 void showTerminal(Views& views);
 

@@ -12,9 +12,7 @@ LineInterpreter::LineInterpreter(Views& views, Prompter& prompter, LinkState& li
 
 void LineInterpreter::restoreWelcomeLines() {
     views_.menuListClear();
-    views_.menuListInsert(0, "Click the LogOn button to log on.");
-    views_.menuListInsert(0, "");
-    views_.menuListInsert(0, "Welcome to Tarvu...");
+    showWelcomeLines(views_);
 }
 
 void LineInterpreter::lineLost() {
@@ -39,12 +37,9 @@ bool LineInterpreter::mayActOn(const std::string& line, const std::string& tail)
         return true;
     if ((tail == "ge.\r\n" || tail == "es.\r\n") && !dialogue_.loggedIn.load())
         return true;
-    const std::string& connect = settings_.connectString;
-    const bool connectLine =
-        line.size() == connect.size() + 2 && line.compare(0, connect.size(), connect) == 0 && line.ends_with("\r\n");
-    return connectLine || line == "please log in:" || line == "TERMINAL=" || line == "Username:" ||
-           line == "Password:" || line == "BUSY\r\n" || line == "NO DIALTONE\r\n" || line == "OK\r\n" ||
-           line == "NO CARRIER\r\n";
+    return line == settings_.expectedConnectLine() || line == "please log in:" || line == "TERMINAL=" ||
+           line == "Username:" || line == "Password:" || line == "BUSY\r\n" || line == "NO DIALTONE\r\n" ||
+           line == "OK\r\n" || line == "NO CARRIER\r\n";
 }
 
 void LineInterpreter::handleLine(const std::string& lastLine, const std::string& lineTail) {
@@ -113,7 +108,7 @@ void LineInterpreter::handleMenus(std::string& line, const std::string& tail) {
 }
 
 bool LineInterpreter::handleLogin(const std::string& line) {
-    if (line == settings_.connectString + "\r\n") {
+    if (line == settings_.expectedConnectLine()) {
         views_.pause(timing().connectPauseMs);
         showStatus("Connected...");
         const std::string& termType = settings_.termType;

@@ -5,6 +5,7 @@
 #include "LineHandOff.h"
 #include "LinkState.h"
 #include "PaneText.h"
+#include "Printable.h"
 
 namespace tarvu {
 
@@ -14,7 +15,8 @@ LineBuilder::LineBuilder(const LinkState& link, PaneText& pane, LineHandOff& han
 }
 
 void LineBuilder::feed(std::uint8_t byte) {
-    // Bytes compare as signed values: 0x80-0xFF are below a space and so never count as printable.
+    // Bytes compare as signed values: 0x80-0xFF are below a space, so they neither count as printable
+    // nor end a space run.
     const auto c = static_cast<signed char>(byte);
     const bool menuCapture = link_.menuCapture.load();
     // A space run only means something while menus are captured. Left over from a capture that has
@@ -23,7 +25,7 @@ void LineBuilder::feed(std::uint8_t byte) {
         spaceRun_ = 0;
 
     bool done = false;
-    if (c >= 0x20 && c <= 0x7E && spaceRun_ == 0) {
+    if (isPrintable(byte) && spaceRun_ == 0) {
         ++lineLength_;
         lineBuffer_ += static_cast<char>(c);
     }

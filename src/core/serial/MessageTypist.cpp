@@ -6,6 +6,7 @@
 #include "LinkState.h"
 #include "PaneText.h"
 #include "Port.h"
+#include "Printable.h"
 
 namespace tarvu {
 
@@ -21,7 +22,8 @@ void MessageTypist::echo() {
     std::uint8_t byte = 0;
     if (port_.read(&byte, 1) != 1)
         return; // a missing echo only costs its time-out
-    if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t')
+    // Unlike received text, an echoed tab is shown: it is part of the message the user typed.
+    if (isPrintable(byte) || byte == '\t')
         pane_.append(std::string(1, static_cast<char>(byte)));
     else if (byte == '\r')
         pane_.append("\r\n");

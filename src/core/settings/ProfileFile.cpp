@@ -1,11 +1,12 @@
 #include "ProfileFile.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <system_error>
+
+#include "ReplaceFile.h"
 
 namespace tarvu {
 
@@ -215,34 +216,6 @@ bool makeParentFolders(const fs::path& file) {
     for (const fs::path& dir : missing)
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
     return fs::is_directory(parent, ec);
-}
-
-bool replaceFile(const fs::path& target, const std::string& content, fs::perms mode) {
-    fs::path temp = target;
-    temp += ".tmp";
-    std::error_code ec;
-    // A temporary file left by an earlier crash is stale; anything else in its place stops the write.
-    fs::file_status tempStatus = fs::symlink_status(temp, ec);
-    if (fs::is_symlink(tempStatus) || fs::is_regular_file(tempStatus))
-        fs::remove(temp, ec);
-    // "x": fail rather than write through whatever appeared at that name meanwhile.
-    std::FILE* file = std::fopen(temp.string().c_str(), "wbx");
-    if (!file)
-        return false;
-    // The mode is narrowed before any byte of the password is written.
-    fs::permissions(temp, mode, fs::perm_options::replace, ec);
-    bool ok = !ec;
-    if (ok && !content.empty())
-        ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok)
-        fs::remove(temp, ec);
-    return ok;
 }
 
 } // namespace

@@ -6,27 +6,15 @@
 #include "serial/Port.h"
 #include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
+#include "transfer/XmodemLine.h"
 
 namespace tarvu {
 
 using transfer_text::asText;
 using transfer_text::format;
 
-namespace {
-constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
-} // namespace
-
 XmodemReceiver::XmodemReceiver(Port& port, std::FILE* file, LinkState& link, PaneText& pane)
     : port_(port), file_(file), link_(link), pane_(pane) {}
-
-void XmodemReceiver::send(std::uint8_t byte) {
-    port_.write(&byte, 1);
-}
-
-void XmodemReceiver::sendCancel() {
-    const std::uint8_t cancel[3] = {xmodem::CtrlC, xmodem::CtrlC, xmodem::CtrlC};
-    port_.write(cancel, sizeof cancel);
-}
 
 std::size_t XmodemReceiver::drain() {
     std::uint8_t byte = 0;
@@ -43,7 +31,7 @@ TransferResult XmodemReceiver::run() {
     timeouts.readConstant = timing().downloadReadConstantMs;
     port_.setTimeouts(timeouts);
 
-    send(xmodem::NAK);
+    xmodem::send(port_, xmodem::NAK);
     expected_ = 1;
     retryCount_ = 0;
     unsigned shownChecksum = 0;
@@ -61,7 +49,7 @@ TransferResult XmodemReceiver::run() {
         BlockVerdict verdict = checkBlock(block.bytes.data(), got, expected_, expected_ > 1 ? &lastAccepted_ : nullptr);
         if (verdict == BlockVerdict::EndOfTransfer) {
             if (!blockOwed()) {
-                send(xmodem::ACK);
+                xmodem::send(port_, xmodem::ACK);
                 return TransferResult::Complete;
             }
             verdict = BlockVerdict::ImproperSize;
@@ -83,15 +71,15 @@ TransferResult XmodemReceiver::run() {
                 pane_.insert(format("Retry because of improper checksum = %d\r\n", retry));
             else
                 pane_.insert(format("Retry because of improper block number = %d\r\n", retry));
-            if (retryCount_ > maxRetries)
+            if (retryCount_ > xmodem::maxRetries)
                 return TransferResult::TooManyRetries;
             if (verdict == BlockVerdict::RepeatOfLast) {
                 // Already written: acknowledge it again so that the sender moves on.
-                send(xmodem::ACK);
+                xmodem::send(port_, xmodem::ACK);
                 refusedSinceAck = 0;
             } else {
                 refusedSinceAck += got + drain();
-                send(xmodem::NAK);
+                xmodem::send(port_, xmodem::NAK);
             }
         } else {
             const bool written =
@@ -99,18 +87,18 @@ TransferResult XmodemReceiver::run() {
                 std::fflush(file_) == 0;
             if (!written) {
                 // The block cannot be kept, so going on would only lose more of the file.
-                sendCancel();
+                xmodem::sendCancel(port_, xmodem::CtrlC);
                 drain();
                 return TransferResult::UnknownError;
             }
-            send(xmodem::ACK);
+            xmodem::send(port_, xmodem::ACK);
             refusedSinceAck = 0;
             lastAccepted_ = block;
             ++expected_;
         }
 
         if (link_.takeCancelRequest()) {
-            sendCancel();
+            xmodem::sendCancel(port_, xmodem::CtrlC);
             drain();
             return TransferResult::Cancelled;
         }

@@ -27,8 +27,6 @@ public:
     unsigned blocksAccepted() const { return expected_ - 1; }
 
 private:
-    void send(std::uint8_t byte);
-    void sendCancel();
     std::size_t drain(); // returns how many bytes it threw away
 
     Port& port_;

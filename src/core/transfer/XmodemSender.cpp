@@ -6,25 +6,17 @@
 #include "serial/Port.h"
 #include "transfer/BlockCheck.h"
 #include "transfer/TransferText.h"
+#include "transfer/XmodemLine.h"
 
 namespace tarvu {
 
 using transfer_text::format;
 
-namespace {
-constexpr unsigned maxRetries = 9; // the tenth error ends the transfer
-} // namespace
-
 XmodemSender::XmodemSender(Port& port, std::FILE* file, TransferBlock& block, LinkState& link, PaneText& pane)
     : port_(port), file_(file), block_(block), link_(link), pane_(pane) {}
 
-void XmodemSender::send(std::uint8_t byte) {
-    port_.write(&byte, 1);
-}
-
 TransferResult XmodemSender::cancelWith(TransferResult result) {
-    const std::uint8_t cancel[3] = {xmodem::CtrlC, xmodem::CtrlC, 0x00};
-    port_.write(cancel, sizeof cancel);
+    xmodem::sendCancel(port_, 0x00);
     return result;
 }
 
@@ -55,7 +47,7 @@ TransferResult XmodemSender::run() {
             ++retryCount_;
             pane_.insert(format("Retry number %d.  Timed out waiting for ACK for block %d\r\n",
                                 static_cast<int>(retryCount_), static_cast<int>(current_)));
-            if (retryCount_ > maxRetries)
+            if (retryCount_ > xmodem::maxRetries)
                 return TransferResult::TooManyRetries;
         } else if (reply == xmodem::NAK) {
             if (firstNak) {
@@ -65,7 +57,7 @@ TransferResult XmodemSender::run() {
                 pane_.insert("Recieved NAK.  Sending block 1.\r\n");
             } else {
                 ++retryCount_;
-                if (retryCount_ > maxRetries)
+                if (retryCount_ > xmodem::maxRetries)
                     return TransferResult::TooManyRetries;
                 if (!sendBlock())
                     return cancelWith(TransferResult::UnknownError);
@@ -99,11 +91,11 @@ TransferResult XmodemSender::run() {
             return cancelWith(TransferResult::Cancelled);
     }
 
-    send(xmodem::EOT);
+    xmodem::send(port_, xmodem::EOT);
     std::uint8_t reply = 0;
     if (port_.read(&reply, 1) == 1 && reply == xmodem::ACK)
         return TransferResult::Complete;
-    send(xmodem::EOT);
+    xmodem::send(port_, xmodem::EOT);
     return TransferResult::EndNotAcknowledged;
 }
 

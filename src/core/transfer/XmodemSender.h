@@ -24,10 +24,8 @@ public:
     TransferResult run();
 
     unsigned retryCount() const { return retryCount_; }
-    unsigned currentBlock() const { return current_; }
 
 private:
-    void send(std::uint8_t byte);
     // Tells the receiver to stop (03 03 00) and gives back `result`.
     TransferResult cancelWith(TransferResult result);
     // Writes the block in `block`; false, with nothing written, when it is not a proper block `current_`.
