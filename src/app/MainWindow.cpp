@@ -394,10 +394,6 @@ void MainWindow::showTerminal() {
     tarvu::showTerminal(*views_);
 }
 
-void MainWindow::clearTerminalUnlessBuffered() {
-    tarvu::clearTerminalUnlessBuffered(*views_, view_);
-}
-
 void MainWindow::quoteToEditor() {
     // With nothing selected the copy leaves the clipboard as it was, and that is what gets quoted.
     tarvu::quoteToEditor(*views_);

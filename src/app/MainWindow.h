@@ -58,7 +58,6 @@ public:
 
     // View operations shared with the host commands.
     void showTerminal();
-    void clearTerminalUnlessBuffered();
     void quoteToEditor();
     void focusMain(); // CommandLine in Terminal mode, EditorView in Editor mode
     void closeProgram();

@@ -4,6 +4,7 @@
 
 #include "ClientArea.h"
 #include "WindowFixture.h"
+#include "commands/ViewOps.h"
 
 namespace tarvu::testing {
 namespace {
@@ -131,11 +132,11 @@ TEST_F(ViewCommandsTest, ShowTerminalAndClearUnlessBuffered) {
     EXPECT_EQ(window->viewState().mode, ViewMode::Terminal);
 
     views->setTerminalText("line\r\n");
-    window->clearTerminalUnlessBuffered();
+    clearTerminalUnlessBuffered(*views, window->viewState());
     EXPECT_EQ(views->terminalText(), "");
     window->runCommand(Command::BufferText);
     views->setTerminalText("line\r\n");
-    window->clearTerminalUnlessBuffered();
+    clearTerminalUnlessBuffered(*views, window->viewState());
     EXPECT_EQ(views->terminalText(), "line\r\n");
 }
 

@@ -42,7 +42,6 @@ public:
     // The message typist counts its column in LineLength too; typing leaves it at 0.
     void restartCount() { lineLength_ = 0; }
     const std::string& lineBuffer() const { return lineBuffer_; }
-    int spaceRun() const { return spaceRun_; }
 
     // After a download the partial line keeps only its first character.
     void cutToFirstCharacter();

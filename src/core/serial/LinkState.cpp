@@ -31,15 +31,6 @@ OutgoingSlot::Pending OutgoingSlot::takePending() {
     return p;
 }
 
-std::string OutgoingSlot::take() {
-    std::lock_guard lock(mutex_);
-    std::string out;
-    out.swap(text_);
-    followUp_.clear();
-    followUpDelayMs_ = 0;
-    return out;
-}
-
 std::string OutgoingSlot::peek() const {
     std::lock_guard lock(mutex_);
     return text_;

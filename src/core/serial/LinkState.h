@@ -25,8 +25,6 @@ public:
     };
     // Takes the pending text (and its follow-up) and leaves the slot empty.
     Pending takePending();
-    // Takes the pending text and leaves the slot empty (a follow-up is dropped).
-    std::string take();
     // A copy of the pending text, the slot unchanged.
     std::string peek() const;
     bool empty() const;

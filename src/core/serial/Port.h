@@ -7,9 +7,8 @@ namespace tarvu {
 
 // The serial time-out record. A read of n bytes ends when n bytes have come or when
 // n * readMultiplier + readConstant milliseconds have passed; a write of n bytes is bounded by
-// n * writeMultiplier + writeConstant. readInterval stays at all bits set (no interval limit).
+// n * writeMultiplier + writeConstant. There is no limit on the time between two bytes.
 struct TimeoutRecord {
-    std::uint32_t readInterval = 0xFFFFFFFFu;
     std::uint32_t readMultiplier = 100;
     std::uint32_t readConstant = 0;
     std::uint32_t writeMultiplier = 100;

@@ -35,7 +35,6 @@ std::string SettingsRecord::expectedConnectLine() const {
 
 TimeoutRecord SettingsRecord::timeoutRecord() const {
     TimeoutRecord record;
-    record.readInterval = 0xFFFFFFFFu;
     record.readMultiplier = heldReadTimeout(readTimeout);
     record.readConstant = 0;
     record.writeMultiplier = multiplier(writeTimeout);

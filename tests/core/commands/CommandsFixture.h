@@ -25,11 +25,11 @@ protected:
     }
 
     void run(Command c, int notify = 0) { ASSERT_TRUE(commands.run(c, notify)); }
-    std::string sent() { return link.outgoing.take(); }
+    std::string sent() { return link.outgoing.takePending().text; }
     // The worker typing the slot: it takes the text and clears TypingMode, then asks for the next one.
     std::string typeMessage() {
         EXPECT_TRUE(link.typingMode);
-        std::string text = link.outgoing.take();
+        std::string text = link.outgoing.takePending().text;
         link.typingMode = false;
         return text;
     }

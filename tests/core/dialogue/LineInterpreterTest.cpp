@@ -38,7 +38,7 @@ protected:
         interpreter.handleLine(line, line.substr(line.size() - t));
         return true;
     }
-    std::string sent() { return link.outgoing.take(); }
+    std::string sent() { return link.outgoing.takePending().text; }
 
     FakeViews views;
     ScriptedPrompter prompter;

@@ -6,6 +6,6 @@ TEST(OutgoingSlot, QueueReplacesAndTakeEmpties) {
     tarvu::OutgoingSlot slot;
     slot.queue("first");
     slot.queue("second");
-    EXPECT_EQ(slot.take(), "second");
+    EXPECT_EQ(slot.takePending().text, "second");
     EXPECT_TRUE(slot.empty());
 }

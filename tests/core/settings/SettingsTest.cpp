@@ -44,7 +44,6 @@ TEST(LoadSettings, DefaultsWithoutAFile) {
     for (int n = 1; n <= 9; ++n)
         EXPECT_EQ(r.personalMenuLabel(n), "\tF" + std::to_string(n));
     TimeoutRecord t = r.timeoutRecord();
-    EXPECT_EQ(t.readInterval, 0xFFFFFFFFu);
     EXPECT_EQ(t.readMultiplier, 100u);
     EXPECT_EQ(t.readConstant, 0u);
     EXPECT_EQ(t.writeMultiplier, 100u);
