@@ -27,15 +27,15 @@ class LineBridge;
 class SerialThread;
 class TerminalSpeech;
 
-// One run of the program: the settings read at start, the main window, the core's line interpreter
-// and commands, the serial worker and the clock, wired together. Tests make one with their own
-// prompter and printer seams; the program makes one with the real dialogs.
 // The modal seams a session uses; tests script them.
 struct SessionSeams {
     Prompter* prompter = nullptr;      // null: the real message boxes and file dialogs
     PrinterChooser* printer = nullptr; // null: the real print dialog
 };
 
+// One run of the program: the settings read at start, the main window, the core's line interpreter
+// and commands, the serial worker and the clock, wired together. Tests make one with their own
+// prompter and printer seams; the program makes one with the real dialogs.
 class Session {
 public:
     using Seams = SessionSeams;

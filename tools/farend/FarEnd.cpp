@@ -104,7 +104,7 @@ void FarEnd::run() {
         std::optional<TransferRequest> transfer;
         {
             std::lock_guard lock(mutex_);
-            session_.tick(Session::Clock::now());
+            session_.tick(ServiceSession::Clock::now());
             haveOutput = !session_.output().empty();
             if (!haveOutput)
                 transfer = session_.takeTransfer();
@@ -208,7 +208,7 @@ bool FarEnd::haveCall() {
         call_ = fd;
         telnet_ = TelnetServer{};
         wire_ = options_.telnet ? TelnetServer::greeting() : std::string();
-        session_.callAccepted(Session::Clock::now());
+        session_.callAccepted(ServiceSession::Clock::now());
     }
     changed_.notify_all();
     return true;
@@ -293,7 +293,7 @@ void FarEnd::networkInput() {
 void FarEnd::received(const std::string& bytes) {
     {
         std::lock_guard lock(mutex_);
-        const auto now = Session::Clock::now();
+        const auto now = ServiceSession::Clock::now();
         noteReceived(bytes.data(), bytes.size());
         for (const char c : bytes)
             session_.receive(static_cast<unsigned char>(c), now);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FarEndOptions.h"
-#include "Session.h"
+#include "ServiceSession.h"
 #include "TelnetServer.h"
 
 #include <atomic>
@@ -98,7 +98,7 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    Session session_; // guarded by mutex_
+    ServiceSession session_; // guarded by mutex_
     std::string received_;
     std::string sent_;
     // (transcript size before a chunk, when the chunk went over the line), one per read or write

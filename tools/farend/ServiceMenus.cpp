@@ -1,5 +1,5 @@
-// The service's menus and what their commands do; the dialogue machinery is in Session.cpp.
-#include "Session.h"
+// The service's menus and what their commands do; the dialogue machinery is in ServiceSession.cpp.
+#include "ServiceSession.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ bool validFileName(const std::string& name) {
 
 } // namespace
 
-void Session::showMenu(Menu menu) {
+void ServiceSession::showMenu(Menu menu) {
     menu_ = menu;
     const MenuText& m = menuText(static_cast<int>(menu));
     std::string row;
@@ -68,18 +68,18 @@ void Session::showMenu(Menu menu) {
     prompt();
 }
 
-void Session::prompt() {
+void ServiceSession::prompt() {
     say(std::string("\r\n") + menuText(static_cast<int>(menu_)).name + ">");
     phase_ = Phase::Menu;
 }
 
-void Session::ask(Question question, const std::string& text) {
+void ServiceSession::ask(Question question, const std::string& text) {
     question_ = question;
     say(text);
     phase_ = Phase::Question;
 }
 
-void Session::menuCommand(const std::string& line) {
+void ServiceSession::menuCommand(const std::string& line) {
     const auto [first, arg] = splitWord(line);
     if (first.empty()) {
         prompt();
@@ -112,7 +112,7 @@ void Session::menuCommand(const std::string& line) {
     }
 }
 
-void Session::mainCommand(const std::string& key, const std::string&) {
+void ServiceSession::mainCommand(const std::string& key, const std::string&) {
     if (key == "MAI" || key == "FOR") {
         currentMessage_ = 0;
         lastListed_ = 0;
@@ -129,18 +129,18 @@ void Session::mainCommand(const std::string& key, const std::string&) {
     }
 }
 
-std::vector<DemoMessage>& Session::messages() {
+std::vector<DemoMessage>& ServiceSession::messages() {
     return menu_ == Menu::Mail ? content_.mail : content_.forum;
 }
 
-DemoMessage* Session::findMessage(int number) {
+DemoMessage* ServiceSession::findMessage(int number) {
     for (auto& m : messages())
         if (m.number == number)
             return &m;
     return nullptr;
 }
 
-void Session::messageCommand(const std::string& word, const std::string& arg) {
+void ServiceSession::messageCommand(const std::string& word, const std::string& arg) {
     const std::string key = word.substr(0, 3);
     const bool mail = menu_ == Menu::Mail;
     auto& list = messages();
@@ -218,7 +218,7 @@ void Session::messageCommand(const std::string& word, const std::string& arg) {
     }
 }
 
-void Session::readMessage(DemoMessage& message) {
+void ServiceSession::readMessage(DemoMessage& message) {
     message.unread = false;
     currentMessage_ = message.number;
     std::vector<std::string> lines = {
@@ -232,7 +232,7 @@ void Session::readMessage(DemoMessage& message) {
     showPaged(std::move(lines));
 }
 
-void Session::listMessages(int from, bool unreadOnly) {
+void ServiceSession::listMessages(int from, bool unreadOnly) {
     std::vector<std::string> lines;
     for (const auto& m : messages()) {
         if (m.number < from || (unreadOnly && !m.unread))
@@ -249,7 +249,7 @@ void Session::listMessages(int from, bool unreadOnly) {
     showPaged(std::move(lines));
 }
 
-void Session::entertainmentCommand(const std::string& key) {
+void ServiceSession::entertainmentCommand(const std::string& key) {
     if (key == "FOR" && !content_.fortunes.empty()) {
         say(content_.fortunes[fortune_++ % content_.fortunes.size()] + "\r\n");
     } else if (key == "TRI" && !content_.trivia.empty()) {
@@ -264,7 +264,7 @@ void Session::entertainmentCommand(const std::string& key) {
     prompt();
 }
 
-void Session::filesCommand(const std::string& key, const std::string& arg) {
+void ServiceSession::filesCommand(const std::string& key, const std::string& arg) {
     if (key == "EXI") {
         showMenu(Menu::Main);
         return;
@@ -294,7 +294,7 @@ void Session::filesCommand(const std::string& key, const std::string& arg) {
     }
 }
 
-void Session::answer(const std::string& line) {
+void ServiceSession::answer(const std::string& line) {
     switch (question_) {
     case Question::SendTo:
         if (line.empty()) {
@@ -326,7 +326,7 @@ void Session::answer(const std::string& line) {
     }
 }
 
-std::optional<std::string> Session::existingFile(const std::string& name) const {
+std::optional<std::string> ServiceSession::existingFile(const std::string& name) const {
     if (!validFileName(name))
         return std::nullopt;
     std::error_code ec;
@@ -338,7 +338,7 @@ std::optional<std::string> Session::existingFile(const std::string& name) const 
     return std::nullopt;
 }
 
-void Session::listFiles() {
+void ServiceSession::listFiles() {
     std::vector<std::pair<std::string, std::uintmax_t>> files;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(options_.filesDir, ec)) {
@@ -358,7 +358,7 @@ void Session::listFiles() {
     showPaged(std::move(lines));
 }
 
-void Session::readFile(const std::string& name) {
+void ServiceSession::readFile(const std::string& name) {
     const auto found = existingFile(name);
     if (!found) {
         say("No file by that name.\r\n");
@@ -381,7 +381,7 @@ void Session::readFile(const std::string& name) {
     showPaged(std::move(lines));
 }
 
-void Session::startDownload(const std::string& name) {
+void ServiceSession::startDownload(const std::string& name) {
     const auto found = existingFile(name);
     if (!found) {
         say("No file by that name.\r\n");
@@ -393,7 +393,7 @@ void Session::startDownload(const std::string& name) {
     phase_ = Phase::Transfer;
 }
 
-void Session::startUpload(const std::string& name) {
+void ServiceSession::startUpload(const std::string& name) {
     if (!validFileName(name)) {
         say("That is not a valid file name.\r\n");
         prompt();

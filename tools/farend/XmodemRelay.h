@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FarEndOptions.h"
-#include "Session.h"
+#include "ServiceSession.h"
 
 #include <functional>
 #include <string>

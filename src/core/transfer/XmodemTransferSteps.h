@@ -43,7 +43,7 @@ public:
     static const char* uploadResultText(TransferResult result);
     static Icon resultIcon(TransferResult result);
 
-    // The last results, for whoever wants to look after the box (tests, the lead's diagnostics).
+    // The result of the last download and of the last upload, kept after their boxes have closed.
     TransferResult lastDownloadResult() const { return lastDownloadResult_.load(); }
     TransferResult lastUploadResult() const { return lastUploadResult_.load(); }
 

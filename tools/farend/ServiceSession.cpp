@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "ServiceSession.h"
 #include "Text.h"
 
 namespace tarvu::farend {
@@ -44,10 +44,10 @@ constexpr std::size_t MaxLine = 250;
 constexpr std::size_t MaxBody = 64 * 1024;
 } // namespace
 
-Session::Session(FarEndOptions options)
+ServiceSession::ServiceSession(FarEndOptions options)
     : options_(std::move(options)), content_(demoContent()), echo_(options_.modemEcho) {}
 
-void Session::receive(unsigned char c, Clock::time_point now) {
+void ServiceSession::receive(unsigned char c, Clock::time_point now) {
     switch (phase_) {
     case Phase::Command:
         modemByte(c, now);
@@ -79,7 +79,7 @@ void Session::receive(unsigned char c, Clock::time_point now) {
     tick(now);
 }
 
-void Session::tick(Clock::time_point now) {
+void ServiceSession::tick(Clock::time_point now) {
     if (phase_ == Phase::Dialing && now >= dialAt_)
         dialResult(now);
     if (plusCount_ > 0 && now - lastByteAt_ >= options_.guardTime) {
@@ -97,7 +97,7 @@ void Session::tick(Clock::time_point now) {
         dropCarrier();
 }
 
-void Session::flushPluses() {
+void ServiceSession::flushPluses() {
     int n = plusCount_;
     plusCount_ = 0;
     for (int i = 0; i < n; ++i)
@@ -106,7 +106,7 @@ void Session::flushPluses() {
 
 // ---- Modem ----
 
-void Session::modemByte(unsigned char c, Clock::time_point now) {
+void ServiceSession::modemByte(unsigned char c, Clock::time_point now) {
     if (c == '\n')
         return; // modems ignore the line feed after a command
     if (echo_)
@@ -123,7 +123,7 @@ void Session::modemByte(unsigned char c, Clock::time_point now) {
     }
 }
 
-void Session::modemCommand(const std::string& line, Clock::time_point now) {
+void ServiceSession::modemCommand(const std::string& line, Clock::time_point now) {
     const std::string up = upper(line);
     const auto at = up.find("AT");
     if (at == std::string::npos)
@@ -185,11 +185,11 @@ void Session::modemCommand(const std::string& line, Clock::time_point now) {
     modemResult(result);
 }
 
-void Session::modemResult(const std::string& text) {
+void ServiceSession::modemResult(const std::string& text) {
     say("\r\n" + text + "\r\n");
 }
 
-void Session::dialResult(Clock::time_point now) {
+void ServiceSession::dialResult(Clock::time_point now) {
     phase_ = Phase::Command;
     switch (options_.dialResult) {
     case DialResult::Connect:
@@ -211,7 +211,7 @@ void Session::dialResult(Clock::time_point now) {
     }
 }
 
-void Session::hangUp() {
+void ServiceSession::hangUp() {
     connected_ = false;
     phase_ = Phase::Command;
     onlinePhase_ = Phase::TerminalId;
@@ -222,7 +222,7 @@ void Session::hangUp() {
     username_.clear();
 }
 
-void Session::dropCarrier() {
+void ServiceSession::dropCarrier() {
     if (!connected_)
         return;
     hangUp();
@@ -231,7 +231,7 @@ void Session::dropCarrier() {
         say("\r\nNO CARRIER\r\n"); // on TCP the connection closes instead
 }
 
-void Session::callAccepted(Clock::time_point now) {
+void ServiceSession::callAccepted(Clock::time_point now) {
     hangUp();
     out_.clear();
     connected_ = true;
@@ -241,7 +241,7 @@ void Session::callAccepted(Clock::time_point now) {
 
 // ---- Network and login ----
 
-std::optional<std::string> Session::collectLine(unsigned char c, bool echo) {
+std::optional<std::string> ServiceSession::collectLine(unsigned char c, bool echo) {
     if (c == '\n')
         return std::nullopt;
     if (c == '\r') {
@@ -264,7 +264,7 @@ std::optional<std::string> Session::collectLine(unsigned char c, bool echo) {
     return std::nullopt;
 }
 
-void Session::onlineByte(unsigned char c) {
+void ServiceSession::onlineByte(unsigned char c) {
     switch (phase_) {
     case Phase::TerminalId:
         // One byte identifies the terminal, unless it starts with "@": then a line does.
@@ -317,7 +317,7 @@ void Session::onlineByte(unsigned char c) {
     }
 }
 
-void Session::networkPrompt() {
+void ServiceSession::networkPrompt() {
     line_.clear();
     if (options_.networkPrompt == NetworkPrompt::PleaseLogIn) {
         say("\r\nPACKET NETWORK NODE 2373-001\r\nplease log in:");
@@ -328,12 +328,12 @@ void Session::networkPrompt() {
     }
 }
 
-void Session::startServiceLogin() {
+void ServiceSession::startServiceLogin() {
     say("\r\nWelcome to " + options_.serviceHostName + "\r\n\r\nUsername:");
     phase_ = Phase::Username;
 }
 
-void Session::loginDone() {
+void ServiceSession::loginDone() {
     say("\r\nLast login Monday 7-DEC from your terminal\r\n\r\n");
     if (options_.mailNotice) {
         int unread = 0;
@@ -345,7 +345,7 @@ void Session::loginDone() {
     showMenu(Menu::Main);
 }
 
-void Session::goodbye() {
+void ServiceSession::goodbye() {
     say("Goodbye\r\n");
     // The network takes over again; it asks for a host whichever way the call began.
     menu_ = Menu::Main;
@@ -355,7 +355,7 @@ void Session::goodbye() {
     phase_ = Phase::NetworkLogin;
 }
 
-void Session::serviceByte(unsigned char c) {
+void ServiceSession::serviceByte(unsigned char c) {
     switch (phase_) {
     case Phase::Username:
         if (auto line = collectLine(c, options_.commandEcho)) {
@@ -431,13 +431,13 @@ void Session::serviceByte(unsigned char c) {
 
 // ---- Mail editor ----
 
-void Session::startEditor() {
+void ServiceSession::startEditor() {
     draft_.body.clear();
     say("Enter your message, end it with Ctrl-Z (Ctrl-C cancels).\r\n");
     phase_ = Phase::Editor;
 }
 
-void Session::editorByte(unsigned char c) {
+void ServiceSession::editorByte(unsigned char c) {
     if (c == CtrlZ) {
         sent_.push_back(draft_);
         say("\r\nMessage sent.\r\n");
@@ -462,12 +462,12 @@ void Session::editorByte(unsigned char c) {
 
 // ---- Paged output ----
 
-void Session::showPaged(std::vector<std::string> lines) {
+void ServiceSession::showPaged(std::vector<std::string> lines) {
     pending_ = std::move(lines);
     nextPage();
 }
 
-void Session::nextPage() {
+void ServiceSession::nextPage() {
     const std::size_t n = std::min(pending_.size(), static_cast<std::size_t>(std::max(1, options_.pageLines)));
     for (std::size_t i = 0; i < n; ++i)
         say(pending_[i] + "\r\n");
@@ -482,13 +482,13 @@ void Session::nextPage() {
 
 // ---- Transfers ----
 
-std::optional<TransferRequest> Session::takeTransfer() {
+std::optional<TransferRequest> ServiceSession::takeTransfer() {
     auto t = std::move(transfer_);
     transfer_.reset();
     return t;
 }
 
-void Session::transferFinished(TransferOutcome outcome) {
+void ServiceSession::transferFinished(TransferOutcome outcome) {
     if (!connected_ || phase_ != Phase::Transfer)
         return; // the carrier went while the transfer ran
     switch (outcome) {

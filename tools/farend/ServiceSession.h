@@ -51,11 +51,11 @@ enum class TransferOutcome { Complete, Failed, Cancelled };
 // The modem, the packet network and the service as one byte-driven state machine. It never blocks
 // and does no I/O: bytes go in through receive(), the passing of time through tick(), and what the
 // far end says collects in output().
-class Session {
+class ServiceSession {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit Session(FarEndOptions options);
+    explicit ServiceSession(FarEndOptions options);
 
     void receive(unsigned char c, Clock::time_point now);
     void tick(Clock::time_point now);
