@@ -3,7 +3,7 @@
 # With the argument "bench", also the peers the benchmarks run beside Tarvu (bench/run).
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang-14 clang-tidy-14 libfuzzer-14-dev libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev libqt6serialport6-dev libgl-dev libcups2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   lrzsz poppler-utils xvfb x11-apps imagemagick xdotool desktop-file-utils

@@ -52,17 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const std::string section = in.ConsumeRandomLengthString(40);
     const std::string value = in.ConsumeRandomLengthString(120);
-    const ConfigField& field = configFields()[in.ConsumeIntegralInRange<std::size_t>(0, kConfigFieldCount - 1)];
+    const ConfigField& field = configFields()[in.ConsumeIntegralInRange<std::size_t>(0, configFieldCount - 1)];
     const std::filesystem::path path = folder / "Ombrisk.ini";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << in.ConsumeRemainingBytesAsString();
 
     ProfileFile file(path);
     const SettingsRecord before = loadSettings(file, section);
     // Texts are cut to what is kept of them (a device path for ComPort may be as long as a path).
-    FUZZ_REQUIRE(before.comPort.size() <= (isDevicePath(before.comPort) ? kDevicePathKept : kComPortKept));
-    FUZZ_REQUIRE(before.initString.size() <= kInitStringKept && before.baudRate.size() <= kBaudRateKept);
-    FUZZ_REQUIRE(before.connectString.size() <= kConnectStringKept && before.phoneNumber.size() <= kPhoneNumberKept);
-    FUZZ_REQUIRE(before.passWord.size() <= kTextKept && before.custom[8].size() <= kTextKept);
+    FUZZ_REQUIRE(before.comPort.size() <= (isDevicePath(before.comPort) ? devicePathKept : comPortKept));
+    FUZZ_REQUIRE(before.initString.size() <= initStringKept && before.baudRate.size() <= baudRateKept);
+    FUZZ_REQUIRE(before.connectString.size() <= connectStringKept && before.phoneNumber.size() <= phoneNumberKept);
+    FUZZ_REQUIRE(before.passWord.size() <= textKept && before.custom[8].size() <= textKept);
 
     // A section name that the file can hold comes back as it was written, and nothing else changes.
     const bool nameFits = section.find_first_of("\r\n]") == std::string::npos && trimmed(section) == section;

@@ -52,29 +52,29 @@ using testing::PeerLink;
 // each answer a little longer than lrzsz waits before it asks again (-t, in tenths of a second), as 10.1 s and
 // 10 s do with the real values. (rx also takes about a second to confirm an EOT, so the sender's wait must be
 // well above that.)
-constexpr std::uint32_t kPerByteMs = 1;
-constexpr std::uint32_t kDownloadReadConstantMs = 330;
-constexpr std::uint32_t kUploadReadConstantMs = 2500;
-constexpr std::uint32_t kUploadWriteConstantMs = 330;
-constexpr int kLrzszTimeoutTenths = 20;
+constexpr std::uint32_t perByteMs = 1;
+constexpr std::uint32_t downloadReadConstantMs = 330;
+constexpr std::uint32_t uploadReadConstantMs = 2500;
+constexpr std::uint32_t uploadWriteConstantMs = 330;
+constexpr int lrzszTimeoutTenths = 20;
 
 TimeoutRecord ordinaryTimeouts() {
     TimeoutRecord t;
-    t.readMultiplier = kPerByteMs;
-    t.writeMultiplier = kPerByteMs;
+    t.readMultiplier = perByteMs;
+    t.writeMultiplier = perByteMs;
     return t;
 }
 
 void shortenTiming() {
-    timing().downloadReadConstantMs = kDownloadReadConstantMs;
-    timing().uploadReadConstantMs = kUploadReadConstantMs;
-    timing().uploadWriteConstantMs = kUploadWriteConstantMs;
+    timing().downloadReadConstantMs = downloadReadConstantMs;
+    timing().uploadReadConstantMs = uploadReadConstantMs;
+    timing().uploadWriteConstantMs = uploadWriteConstantMs;
 }
 
 // The longest our receiver waits for a block, and our sender for an answer.
-constexpr int kBlockWaitMs = 132 * kPerByteMs + kDownloadReadConstantMs;
-constexpr int kAnswerWaitMs = kPerByteMs + kUploadReadConstantMs;
-constexpr int kLrzszWaitMs = kLrzszTimeoutTenths * 100;
+constexpr int blockWaitMs = 132 * perByteMs + downloadReadConstantMs;
+constexpr int answerWaitMs = perByteMs + uploadReadConstantMs;
+constexpr int lrzszWaitMs = lrzszTimeoutTenths * 100;
 
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -172,8 +172,8 @@ Plan planRun(std::uint32_t seed, Peer peer, Direction direction) {
     n.loseAckOneIn = pick(random, {0, 0, 0, 8, 30});
     n.delayOneIn = pick(random, {0, 0, 0, 10, 40});
     // Held around the waiting side's time-out: a little less, or a little more.
-    const int blockWait = direction == Direction::Download || peer == Peer::Own ? kBlockWaitMs : kLrzszWaitMs;
-    const int answerWait = direction == Direction::Upload || peer == Peer::Own ? kAnswerWaitMs : kLrzszWaitMs;
+    const int blockWait = direction == Direction::Download || peer == Peer::Own ? blockWaitMs : lrzszWaitMs;
+    const int answerWait = direction == Direction::Upload || peer == Peer::Own ? answerWaitMs : lrzszWaitMs;
     n.blockDelayMinMs = blockWait * 7 / 10;
     n.blockDelayMaxMs = blockWait * 13 / 10;
     n.answerDelayMinMs = answerWait * 7 / 10;
@@ -246,7 +246,7 @@ RunResult Soak::run(Peer peer, Direction direction, std::uint32_t seed) {
         commands.uload();
 
     PeerLink::Options options;
-    const std::string timeout = std::to_string(kLrzszTimeoutTenths);
+    const std::string timeout = std::to_string(lrzszTimeoutTenths);
     if (peer == Peer::Lrzsz)
         options.argv = download ? std::vector<std::string>{"sx", "-q", "-t", timeout, "send.bin"}
                                 : std::vector<std::string>{"rx", "-q", "-t", timeout, "received.bin"};
@@ -259,8 +259,8 @@ RunResult Soak::run(Peer peer, Direction direction, std::uint32_t seed) {
     // The protocol's own bound: every exchange ends within the waiting side's time-out, a held byte and a
     // drain; there are at most one exchange per block and ten errors, and one more for the end.
     const std::size_t blocks = plan.original.size() / 128 + 2;
-    const int exchangeMs = download ? 2 * kBlockWaitMs + plan.noise.blockDelayMaxMs + kLrzszWaitMs
-                                    : kAnswerWaitMs + plan.noise.answerDelayMaxMs + kLrzszWaitMs;
+    const int exchangeMs = download ? 2 * blockWaitMs + plan.noise.blockDelayMaxMs + lrzszWaitMs
+                                    : answerWaitMs + plan.noise.answerDelayMaxMs + lrzszWaitMs;
     const auto limit = std::chrono::milliseconds(static_cast<long long>(blocks + 11) * exchangeMs + 5000);
 
     bool hung = false;

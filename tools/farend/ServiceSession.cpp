@@ -36,12 +36,9 @@ const char* phaseName(Phase phase) {
 }
 
 namespace {
-constexpr unsigned char CtrlC = 3;
-constexpr unsigned char Backspace = 8;
-constexpr unsigned char CtrlZ = 26;
-constexpr unsigned char Delete = 127;
-constexpr std::size_t MaxLine = 250;
-constexpr std::size_t MaxBody = 64 * 1024;
+enum : unsigned char { CtrlC = 3, Backspace = 8, CtrlZ = 26, Delete = 127 };
+constexpr std::size_t maxLine = 250;
+constexpr std::size_t maxBody = 64 * 1024;
 } // namespace
 
 ServiceSession::ServiceSession(FarEndOptions options)
@@ -118,7 +115,7 @@ void ServiceSession::modemByte(unsigned char c, Clock::time_point now) {
     } else if (c == Backspace || c == Delete) {
         if (!commandLine_.empty())
             commandLine_.pop_back();
-    } else if (c >= 0x20 && c < 0x7F && commandLine_.size() < MaxLine) {
+    } else if (c >= 0x20 && c < 0x7F && commandLine_.size() < maxLine) {
         commandLine_ += static_cast<char>(c);
     }
 }
@@ -256,7 +253,7 @@ std::optional<std::string> ServiceSession::collectLine(unsigned char c, bool ech
             if (echo)
                 say("\b \b");
         }
-    } else if (c >= 0x20 && c < 0x7F && line_.size() < MaxLine) {
+    } else if (c >= 0x20 && c < 0x7F && line_.size() < maxLine) {
         line_ += static_cast<char>(c);
         if (echo)
             say(std::string(1, static_cast<char>(c)));
@@ -448,12 +445,12 @@ void ServiceSession::editorByte(unsigned char c) {
     } else if (c == '\n') {
         // the mail editor ends lines on carriage returns; a line feed adds nothing
     } else if (c == '\r') {
-        if (draft_.body.size() < MaxBody)
+        if (draft_.body.size() < maxBody)
             draft_.body += '\r';
         if (options_.editorEcho)
             say("\r\n");
     } else {
-        if (draft_.body.size() < MaxBody)
+        if (draft_.body.size() < maxBody)
             draft_.body += static_cast<char>(c);
         if (options_.editorEcho)
             say(std::string(1, static_cast<char>(c)));

@@ -4,8 +4,8 @@ namespace tarvu::farend {
 
 namespace {
 
-constexpr unsigned char Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
-constexpr unsigned char Binary = 0, Echo = 1, SuppressGoAhead = 3;
+enum : unsigned char { Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240 };
+enum : unsigned char { Binary = 0, Echo = 1, SuppressGoAhead = 3 };
 
 std::string command(unsigned char verb, unsigned char option) {
     return {static_cast<char>(Iac), static_cast<char>(verb), static_cast<char>(option)};

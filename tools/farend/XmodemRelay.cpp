@@ -19,8 +19,7 @@ namespace tarvu::farend {
 
 namespace {
 
-constexpr unsigned char Soh = 0x01;
-constexpr unsigned char CtrlC = 0x03;
+enum : unsigned char { Soh = 0x01, CtrlC = 0x03 };
 
 class Fd {
 public:

@@ -16,7 +16,7 @@ int waitMs(qint64 left) {
     return static_cast<int>(std::clamp<qint64>(left, 1, INT_MAX));
 }
 
-constexpr qint64 kPullSize = 4096;
+constexpr qint64 pullSize = 4096;
 
 } // namespace
 
@@ -71,7 +71,7 @@ void TcpModemPort::pull() {
         return;
     if (socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0)
         socket_->waitForReadyRead(0); // takes in what has arrived, and notices a close
-    const QByteArray bytes = socket_->read(kPullSize);
+    const QByteArray bytes = socket_->read(pullSize);
     if (bytes.isEmpty())
         return;
     modem_.fromHost(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));

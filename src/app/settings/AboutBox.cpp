@@ -11,7 +11,7 @@ namespace tarvu {
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int iconSize = 32;
 
 QFrame* blackFrame(QWidget* parent, int id, const QRect& rect) {
     auto* frame = new QFrame(parent);
@@ -51,7 +51,7 @@ QIcon AboutBox::programIcon() {
             return icon;
     }
     // Stand-in: a small terminal screen.
-    QPixmap pixmap(kIconSize, kIconSize);
+    QPixmap pixmap(iconSize, iconSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setPen(Qt::black);
@@ -88,8 +88,8 @@ AboutBox::AboutBox(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setAccessibleName(QStringLiteral("Tarvu icon: a modem under a lightning bolt"));
-    icon->setPixmap(programIcon().pixmap(kIconSize, kIconSize));
-    icon->setGeometry(units_.x(29), units_.y(24), kIconSize, kIconSize);
+    icon->setPixmap(programIcon().pixmap(iconSize, iconSize));
+    icon->setGeometry(units_.x(29), units_.y(24), iconSize, iconSize);
 
     auto* button = new QPushButton(QStringLiteral("Big Deal"), this);
     button->setObjectName(QStringLiteral("button1"));

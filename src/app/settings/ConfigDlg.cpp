@@ -23,7 +23,7 @@ struct LabelSpec {
 };
 
 // The template's controls in template order, which is also the tab order.
-constexpr EditSpec kEdits[] = {
+constexpr EditSpec edits[] = {
     {1000, 64, 8, 56, 12},    {1001, 64, 24, 56, 12},   {1002, 64, 40, 56, 12},   {1003, 64, 56, 56, 12},
     {1007, 64, 72, 56, 12},   {1008, 64, 88, 56, 12},   {1009, 64, 104, 56, 12},  {1010, 64, 120, 56, 12},
     {1011, 64, 136, 56, 12},  {1012, 64, 152, 56, 12},  {1013, 188, 24, 56, 12},  {1014, 188, 40, 56, 12},
@@ -33,7 +33,7 @@ constexpr EditSpec kEdits[] = {
     {1031, 188, 200, 56, 12}, {1026, 124, 168, 24, 12}, {1027, 124, 184, 24, 12}, {1028, 124, 200, 24, 12},
 };
 
-constexpr LabelSpec kLabels[] = {
+constexpr LabelSpec labels[] = {
     {"ComPort", 12, 12, 44, 7, 1000},
     {"InitString", 12, 28, 44, 12, 1001},
     {"BaudRate", 12, 44, 42, 7, 1002},
@@ -66,7 +66,7 @@ constexpr LabelSpec kLabels[] = {
 constexpr struct {
     int id;
     const char* name;
-} kFieldNames[] = {
+} fieldNames[] = {
     {1000, "ComPort"},     {1001, "InitString"},    {1002, "BaudRate"},   {1003, "ConnectString"},
     {1007, "PhoneNumber"}, {1008, "TerminalType"},  {1009, "DelphiName"}, {1010, "PassWord"},
     {1011, "ReadTimeOut"}, {1012, "WriteTimeOut"},  {1013, "WindowX"},    {1014, "WindowY"},
@@ -102,7 +102,7 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
         move(dialogOrigin(parent, QPoint(0, 0)));
 
     // Labels first, so that they lie beneath the fields they stand beside.
-    for (const LabelSpec& spec : kLabels) {
+    for (const LabelSpec& spec : labels) {
         auto* label = new QLabel(QString::fromLatin1(spec.text), this);
         label->setObjectName(QStringLiteral("label%1").arg(spec.besideId));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -121,20 +121,20 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
     controls_.insert(2, cancel);
 
     auto* bufferBox = new QCheckBox(QStringLiteral("Buffer Text"), this);
-    tag(bufferBox, QStringLiteral("check"), kBufferTextBoxId);
+    tag(bufferBox, QStringLiteral("check"), bufferTextBoxId);
     bufferBox->setGeometry(units_.rect(128, 4, 52, 10));
     bufferBox->setChecked(bufferTextOn);
     auto* menusBox = new QCheckBox(QStringLiteral("Show Menus"), this);
-    tag(menusBox, QStringLiteral("check"), kShowMenusBoxId);
+    tag(menusBox, QStringLiteral("check"), showMenusBoxId);
     menusBox->setGeometry(units_.rect(128, 16, 53, 10));
     menusBox->setChecked(showMenusOn);
-    controls_.insert(kBufferTextBoxId, bufferBox);
-    controls_.insert(kShowMenusBoxId, menusBox);
+    controls_.insert(bufferTextBoxId, bufferBox);
+    controls_.insert(showMenusBoxId, menusBox);
 
     QMap<int, QString> startTexts;
     for (const ConfigField& f : configFields())
         startTexts.insert(f.controlId, QString::fromLatin1(configFieldText(record, f.key)));
-    for (const EditSpec& spec : kEdits) {
+    for (const EditSpec& spec : edits) {
         auto* edit = new QLineEdit(this);
         tag(edit, QStringLiteral("edit"), spec.id);
         edit->setGeometry(units_.rect(spec.x, spec.y, spec.w, spec.h));
@@ -143,7 +143,7 @@ ConfigDlg::ConfigDlg(QWidget* parent, const SettingsRecord& record, bool bufferT
         edit->setCursorPosition(0);
         controls_.insert(spec.id, edit);
     }
-    for (const auto& field : kFieldNames)
+    for (const auto& field : fieldNames)
         controls_.value(field.id)->setAccessibleName(QString::fromLatin1(field.name));
 
     // Tab order as the template lists the controls: 1, 2, 1000-1003, 1004, 1005, 1007-1021,
@@ -175,24 +175,24 @@ void ConfigDlg::save() {
         const QLineEdit* edit = field(id);
         return edit ? edit->text().toLatin1().toStdString() : std::string();
     };
-    auto* bufferBox = qobject_cast<QCheckBox*>(control(kBufferTextBoxId));
-    auto* menusBox = qobject_cast<QCheckBox*>(control(kShowMenusBoxId));
+    auto* bufferBox = qobject_cast<QCheckBox*>(control(bufferTextBoxId));
+    auto* menusBox = qobject_cast<QCheckBox*>(control(showMenusBoxId));
     const auto writes = configurationWrites(fieldText, bufferBox->isChecked(), menusBox->isChecked());
 
     if (const std::string refusal = settingsWriteRefusal(file_.path()); !refusal.empty()) {
-        prompter_.message(refusal, std::string(kConfigBoxTitle), Icon::Error, Buttons::Ok);
+        prompter_.message(refusal, std::string(configBoxTitle), Icon::Error, Buttons::Ok);
         return;
     }
     // All keys go in one replacement of the file, so a failed save leaves the old settings whole.
     if (!file_.writeStrings(section_, writes)) {
         // Saying the changes are saved when they are not would mislead; the dialog stays open so
         // that the user can try again or cancel.
-        prompter_.message("The settings could not be saved to\r\n" + file_.path().string(),
-                          std::string(kConfigBoxTitle), Icon::Error, Buttons::Ok);
+        prompter_.message("The settings could not be saved to\r\n" + file_.path().string(), std::string(configBoxTitle),
+                          Icon::Error, Buttons::Ok);
         return;
     }
     const bool warned = noPhoneWarned_ && noPhoneWarned_();
-    prompter_.message(configSavedText(warned), std::string(kConfigBoxTitle), Icon::Error, Buttons::Ok);
+    prompter_.message(configSavedText(warned), std::string(configBoxTitle), Icon::Error, Buttons::Ok);
     accept();
 }
 

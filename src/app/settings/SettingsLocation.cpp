@@ -15,8 +15,8 @@
 namespace tarvu {
 
 namespace {
-constexpr int kUserNameKept = 79;
-const QString kFileName = QStringLiteral("Ombrisk.ini");
+constexpr int userNameKept = 79;
+const QString settingsFileName = QStringLiteral("Ombrisk.ini");
 } // namespace
 
 QString settingsFolder() {
@@ -33,13 +33,13 @@ QString settingsFolder() {
 
 QString settingsFilePath() {
     QDir folder(settingsFolder());
-    if (folder.exists(kFileName))
-        return folder.filePath(kFileName);
+    if (folder.exists(settingsFileName))
+        return folder.filePath(settingsFileName);
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names)
-        if (name.compare(kFileName, Qt::CaseInsensitive) == 0)
+        if (name.compare(settingsFileName, Qt::CaseInsensitive) == 0)
             return folder.filePath(name);
-    return folder.filePath(kFileName);
+    return folder.filePath(settingsFileName);
 }
 
 ProfileFile openSettingsFile() {
@@ -83,8 +83,8 @@ std::string currentUserSection() {
     if (name.empty())
         name = qgetenv("USER").toStdString();
 #endif
-    if (name.size() > kUserNameKept)
-        name.resize(kUserNameKept);
+    if (name.size() > userNameKept)
+        name.resize(userNameKept);
     return name;
 }
 
@@ -94,12 +94,12 @@ QFont makePaneFont(const std::string& name, int cellHeight, FontPitch pitch) {
     if (pitch == FontPitch::Fixed)
         font.setStyleHint(QFont::TypeWriter);
     // Absurd heights from a hand-edited file are held to something the rasteriser can draw.
-    constexpr int kLargest = 1000;
+    constexpr int largest = 1000;
     if (cellHeight < 0)
         cellHeight = -cellHeight;
     if (cellHeight == 0)
         return font;
-    cellHeight = qMin(cellHeight, kLargest);
+    cellHeight = qMin(cellHeight, largest);
     // A pixel size is the em height; the cell (ascent and descent) is taller. Start from the size that
     // would give the cell in proportion, then step to the largest size whose cell still fits.
     const auto cellOf = [&font](int pixelSize) {
@@ -109,7 +109,7 @@ QFont makePaneFont(const std::string& name, int cellHeight, FontPitch pitch) {
     int size = qMax(1, cellHeight * cellHeight / qMax(1, cellOf(cellHeight)));
     while (size > 1 && cellOf(size) > cellHeight)
         --size;
-    while (size < kLargest && cellOf(size + 1) <= cellHeight)
+    while (size < largest && cellOf(size + 1) <= cellHeight)
         ++size;
     font.setPixelSize(size);
     return font;

@@ -117,7 +117,7 @@ bool LineInterpreter::handleLogin(const std::string& line) {
     }
     if (line == "please log in:") {
         showStatus("Logging into Delphi...");
-        link_.outgoing.queue(std::string(ServiceHostName) + "\r");
+        link_.outgoing.queue(std::string(serviceHostName) + "\r");
         return true;
     }
     if (line == "TERMINAL=") {
@@ -126,7 +126,7 @@ bool LineInterpreter::handleLogin(const std::string& line) {
         // The worker is held while we run, so both answers go into the slot: it writes the carriage
         // return, waits, then writes the connect command.
         link_.outgoing.queueWithFollowUp("\r", timing().terminalSecondPauseMs,
-                                         "C " + std::string(ServiceHostName) + "\r");
+                                         "C " + std::string(serviceHostName) + "\r");
         return true;
     }
     if (line == "Username:") {

@@ -11,7 +11,7 @@
 namespace tarvu {
 
 // The service's name on the packet network; the same word answers both of the network's prompts.
-inline constexpr const char* ServiceHostName = "DELPHI";
+inline constexpr const char* serviceHostName = "DELPHI";
 
 // Gives meaning to each completed line the serial worker hands over (LineReceived): answers the modem's,
 // the network's and the service's login prompts, hangs up, captures host menus into MenuList and

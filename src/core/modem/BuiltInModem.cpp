@@ -9,8 +9,8 @@ namespace tarvu {
 
 namespace {
 
-constexpr std::uint8_t Cr = 13, Lf = 10, Backspace = 8, Delete = 127;
-constexpr std::size_t kCommandLineKept = 255;
+enum : std::uint8_t { Cr = 13, Lf = 10, Backspace = 8, Delete = 127 };
+constexpr std::size_t commandLineKept = 255;
 
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -122,7 +122,7 @@ void BuiltInModem::commandByte(std::uint8_t c, Clock::time_point now) {
         if (!commandLine_.empty())
             commandLine_.pop_back();
     } else if (c >= 0x20 && c < 0x7F) {
-        if (commandLine_.size() < kCommandLineKept)
+        if (commandLine_.size() < commandLineKept)
             commandLine_ += static_cast<char>(c);
         else
             commandTooLong_ = true;

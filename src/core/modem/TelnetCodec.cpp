@@ -4,7 +4,7 @@ namespace tarvu {
 
 namespace {
 
-constexpr std::uint8_t Cr = 13, Lf = 10, Nul = 0;
+enum : std::uint8_t { Cr = 13, Lf = 10, Nul = 0 };
 
 bool hostMay(std::uint8_t option) {
     return option == TelnetCodec::Binary || option == TelnetCodec::Echo || option == TelnetCodec::SuppressGoAhead;

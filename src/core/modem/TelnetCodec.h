@@ -17,8 +17,8 @@ class TelnetCodec {
 public:
     enum class Mode { Undecided, Telnet, Raw };
 
-    static constexpr std::uint8_t Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
-    static constexpr std::uint8_t Binary = 0, Echo = 1, SuppressGoAhead = 3;
+    enum : std::uint8_t { Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240 };
+    enum : std::uint8_t { Binary = 0, Echo = 1, SuppressGoAhead = 3 };
 
     // Bytes from the host: their data is appended to `data`, the answers the host is owed to `replies`.
     void decode(const std::uint8_t* bytes, std::size_t n, std::string& data, std::string& replies);

@@ -7,7 +7,7 @@ bool isDevicePath(const std::string& comPort) {
 }
 
 std::size_t configFieldKept(const std::string& key, const std::string& text) {
-    return key == "ComPort" && isDevicePath(text) ? kDevicePathKept : kConfigFieldKept;
+    return key == "ComPort" && isDevicePath(text) ? devicePathKept : fieldKept;
 }
 
 SettingsRecord loadSettings(const ProfileFile& file, const std::string& section) {
@@ -20,28 +20,28 @@ SettingsRecord loadSettings(const ProfileFile& file, const std::string& section)
     };
     auto number = [&](const char* key, std::int32_t def) { return values.readInt(key, def); };
 
-    r.comPort = text("ComPort", defaults.comPort, kDevicePathKept);
-    if (!isDevicePath(r.comPort) && r.comPort.size() > kComPortKept)
-        r.comPort.resize(kComPortKept);
-    r.initString = text("InitString", defaults.initString, kInitStringKept);
-    r.connectString = text("ConnectString", defaults.connectString, kConnectStringKept);
-    r.baudRate = text("BaudRate", defaults.baudRate, kBaudRateKept);
-    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, kPhoneNumberKept);
-    r.termType = text("TermType", defaults.termType, kTextKept);
-    r.delphiName = text("DelphiName", defaults.delphiName, kTextKept);
-    r.passWord = text("PassWord", defaults.passWord, kTextKept);
+    r.comPort = text("ComPort", defaults.comPort, devicePathKept);
+    if (!isDevicePath(r.comPort) && r.comPort.size() > comPortKept)
+        r.comPort.resize(comPortKept);
+    r.initString = text("InitString", defaults.initString, initStringKept);
+    r.connectString = text("ConnectString", defaults.connectString, connectStringKept);
+    r.baudRate = text("BaudRate", defaults.baudRate, baudRateKept);
+    r.phoneNumber = text("PhoneNumber", defaults.phoneNumber, phoneNumberKept);
+    r.termType = text("TermType", defaults.termType, textKept);
+    r.delphiName = text("DelphiName", defaults.delphiName, textKept);
+    r.passWord = text("PassWord", defaults.passWord, textKept);
     r.taWindowX = number("TaWindowX", defaults.taWindowX);
     r.taWindowY = number("TaWindowY", defaults.taWindowY);
     r.taWindowH = number("TaWindowH", defaults.taWindowH);
     r.taWindowW = number("TaWindowW", defaults.taWindowW);
-    r.mainFontName = text("MainFontName", defaults.mainFontName, kTextKept);
+    r.mainFontName = text("MainFontName", defaults.mainFontName, textKept);
     r.mainFontSize = number("MainFontSize", defaults.mainFontSize);
-    r.editFontName = text("EditFontName", defaults.editFontName, kTextKept);
+    r.editFontName = text("EditFontName", defaults.editFontName, textKept);
     r.editFontSize = number("EditFontSize", defaults.editFontSize);
-    r.menuFontName = text("MenuFontName", defaults.menuFontName, kTextKept);
+    r.menuFontName = text("MenuFontName", defaults.menuFontName, textKept);
     r.menuFontSize = number("MenuFontSize", defaults.menuFontSize);
     for (std::size_t n = 0; n < r.custom.size(); ++n)
-        r.custom[n] = text(("Custom" + std::to_string(n + 1)).c_str(), "", kTextKept);
+        r.custom[n] = text(("Custom" + std::to_string(n + 1)).c_str(), "", textKept);
     r.readTimeout = number("ReadTimeout", defaults.readTimeout);
     r.writeTimeout = number("WriteTimeout", defaults.writeTimeout);
     r.bufferText = number("BufferText", defaults.bufferText);
@@ -49,8 +49,8 @@ SettingsRecord loadSettings(const ProfileFile& file, const std::string& section)
     return r;
 }
 
-const std::array<ConfigField, kConfigFieldCount>& configFields() {
-    static const std::array<ConfigField, kConfigFieldCount> fields = {{
+const std::array<ConfigField, configFieldCount>& configFields() {
+    static const std::array<ConfigField, configFieldCount> fields = {{
         {1000, "ComPort"},      {1001, "InitString"},   {1003, "ConnectString"}, {1002, "BaudRate"},
         {1007, "PhoneNumber"},  {1008, "TermType"},     {1009, "DelphiName"},    {1010, "PassWord"},
         {1011, "ReadTimeout"},  {1012, "WriteTimeout"}, {1013, "TaWindowX"},     {1014, "TaWindowY"},

@@ -10,11 +10,7 @@ namespace tarvu {
 
 // XMODEM control bytes. The cancel byte is Ctrl-C, never the protocol's usual 0x18.
 namespace xmodem {
-constexpr std::uint8_t SOH = 0x01;
-constexpr std::uint8_t EOT = 0x04;
-constexpr std::uint8_t ACK = 0x06;
-constexpr std::uint8_t NAK = 0x15;
-constexpr std::uint8_t CtrlC = 0x03;
+enum : std::uint8_t { SOH = 0x01, EOT = 0x04, ACK = 0x06, NAK = 0x15, CtrlC = 0x03 };
 } // namespace xmodem
 
 // One XMODEM block as it goes on the line: SOH, number modulo 256, its complement, 128 data bytes and

@@ -81,7 +81,7 @@ std::vector<QStringList> pdfPages(const QString& path) {
     return out;
 }
 
-const PrintDateTime kDec8 = {2026, 12, 8, 13, 5};
+const PrintDateTime dec8 = {2026, 12, 8, 13, 5};
 
 class PrintJobTest : public ::testing::Test {
 protected:
@@ -99,7 +99,7 @@ protected:
     QString pdf(const char* name) const { return dir + "/" + name; }
 
     PrintOutcome print(const QString& path, const std::string& face = "DejaVu Sans Mono",
-                       const PrintDateTime& when = kDec8, const std::string& fileName = "C:\\MSG\\a.msg") {
+                       const PrintDateTime& when = dec8, const std::string& fileName = "C:\\MSG\\a.msg") {
         PdfChooser chooser(path);
         chooser.wide = widePaper;
         return runPrintJob(&window, pane, face, fileName, chooser, prompter, [when] { return when; });
@@ -292,7 +292,7 @@ TEST_F(PrintJobTest, TextIsSetInTenPointsAtNinetySixUnitsWhateverThePaneFont) {
     pane->setPlainText("alpha\nbeta\ngamma");
     PdfChooser chooser(pdf("geometry.pdf"));
     chooser.noMargins = true;
-    ASSERT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "f", chooser, prompter, [] { return kDec8; }),
+    ASSERT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "f", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Printed);
     const auto words = firstPageWords(pdf("geometry.pdf"));
     auto find = [&](const QString& t) {
@@ -318,7 +318,7 @@ TEST_F(PrintJobTest, TextIsSetInTenPointsAtNinetySixUnitsWhateverThePaneFont) {
 TEST_F(PrintJobTest, CancelledDialogPrintsAndShowsNothing) {
     setLines(5);
     PdfChooser chooser(pdf("never.pdf"), false);
-    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return kDec8; }),
+    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Cancelled);
     EXPECT_EQ(chooser.calls, 1);
     EXPECT_FALSE(QFile::exists(pdf("never.pdf")));
@@ -339,7 +339,7 @@ public:
 TEST_F(PrintJobTest, UnusablePrinterShowsPrintError) {
     setLines(5);
     MissingPrinterChooser chooser;
-    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return kDec8; }),
+    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Print Error 4104");
@@ -385,7 +385,7 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         pane->appendPlainText("arrived while printing");
         // A second Print from inside the job's event processing is refused without a dialog.
         PdfChooser second(pdf("second.pdf"));
-        EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", second, prompter, [] { return kDec8; }),
+        EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", second, prompter, [] { return dec8; }),
                   PrintOutcome::Busy);
         EXPECT_EQ(second.calls, 0);
         ASSERT_NE(chooser.job, nullptr);
@@ -393,7 +393,7 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         QTest::mouseClick(dlg->cancelButton(), Qt::LeftButton);
         EXPECT_TRUE(dlg->userAborted());
     });
-    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "C:\\MSG\\a.msg", chooser, prompter, [] { return kDec8; }),
+    EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "C:\\MSG\\a.msg", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Aborted);
     EXPECT_TRUE(seen);
     EXPECT_TRUE(window.isEnabled());
@@ -416,7 +416,7 @@ TEST_F(PrintJobTest, OwnerClosedDuringTheJobStopsItAtThePageEnd) {
     owner->show();
     QTimer::singleShot(0, [owner] { delete owner; });
     PdfChooser chooser(pdf("owner.pdf"));
-    EXPECT_EQ(runPrintJob(owner, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return kDec8; }),
+    EXPECT_EQ(runPrintJob(owner, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Aborted);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<AbortDlg*>(w), nullptr);

@@ -13,12 +13,12 @@ namespace {
 using testing::RecordingHost;
 using testing::ScriptedPort;
 
-constexpr std::uint32_t kEchoWaitMs = 300;
+constexpr std::uint32_t echoWaitMs = 300;
 
 struct TypistRig {
     TypistRig() {
         TimeoutRecord t;
-        t.readMultiplier = kEchoWaitMs;
+        t.readMultiplier = echoWaitMs;
         port.setTimeouts(t);
     }
     ScriptedPort port;
@@ -52,7 +52,7 @@ TEST(MessageTypist, SendsCarriageReturnsWithoutLineFeedsAndEndsWithCtrlZ) {
     rig.typist.type();
     EXPECT_EQ(rig.port.written(), "Hello\rWorld\r\x1a");
     EXPECT_EQ(rig.host.shown(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
-    EXPECT_EQ(rig.port.nowMs(), 2 * kEchoWaitMs) << "each skipped line feed still waits for an echo";
+    EXPECT_EQ(rig.port.nowMs(), 2 * echoWaitMs) << "each skipped line feed still waits for an echo";
     EXPECT_EQ(rig.host.commandLineClears, 1);
     EXPECT_EQ(rig.typist.column(), 0u);
     EXPECT_FALSE(rig.link.typingMode.load());

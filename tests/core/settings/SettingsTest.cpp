@@ -144,7 +144,7 @@ TEST(LoadSettings, DevicePathsAndModemConnectLinesAreKeptWhole) {
     EXPECT_EQ(ann.comPort, byId);
     EXPECT_EQ(ann.expectedConnectLine(), connect + "\r\n");
     const SettingsRecord bob = loadSettings(file, "bob");
-    EXPECT_EQ(bob.comPort, deep.substr(0, kDevicePathKept));
+    EXPECT_EQ(bob.comPort, deep.substr(0, devicePathKept));
     EXPECT_EQ(bob.connectString, std::string(79, 'c'));
     EXPECT_EQ(loadSettings(file, "cy").comPort, "tcp");
 

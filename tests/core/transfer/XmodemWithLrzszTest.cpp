@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kOnePastBlock256 = 256 * 128 + 50;
-constexpr std::size_t kOneMiB = 1024 * 1024;
+constexpr std::size_t onePastBlock256 = 256 * 128 + 50;
+constexpr std::size_t oneMiB = 1024 * 1024;
 
 std::string padded(std::string bytes, char fill) {
     bytes.resize((bytes.size() + 127) / 128 * 128, fill);
@@ -131,7 +131,7 @@ TEST_P(LrzszSizes, UploadToRxArrivesWholeBlocksWithZeroFill) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LrzszSizes,
                          ::testing::Values(std::size_t{0}, std::size_t{1}, std::size_t{127}, std::size_t{128},
-                                           std::size_t{129}, std::size_t{130}, kOnePastBlock256, kOneMiB));
+                                           std::size_t{129}, std::size_t{130}, onePastBlock256, oneMiB));
 
 // The real transfer constants (3.3 s and 10 s read constants, 3.3 s write constant) with the short
 // per-byte multiplier: the one test here that keeps them.
