@@ -253,7 +253,7 @@ TEST_F(ScriptedPeerTest, AnnouncedCountsAndTheBlocksThatGoOut) {
         SCOPED_TRACE(c.size);
         const std::string name = "f" + std::to_string(c.size) + ".bin";
         const std::string original = makeFile(name, c.size, static_cast<std::uint32_t>(c.size));
-        views.terminal.clear();
+        views.setTerminalText("");
         host.setTerminal("");
         chooseUpload(path(name));
         EXPECT_EQ(views.terminal, "Sending File " + path(name) + "  " + std::to_string(c.size) + " Bytes  " +
