@@ -32,6 +32,9 @@ protected:
     // The ordinary record used by the tests: short per-byte multipliers.
     static TimeoutRecord ordinaryTimeouts();
 
+    // Whether a text inserted or rewritten into the pane (a progress line) contained `text`.
+    bool wrote(const std::string& text) const;
+
     // Dload / Uload through the commands with the dialog answered with `file`.
     void chooseDownload(const std::string& file);
     void chooseUpload(const std::string& file);

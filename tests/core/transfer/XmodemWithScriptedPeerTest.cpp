@@ -43,13 +43,6 @@ protected:
         wire.onWrite = [this](std::string_view) { far.playNext(wire); };
     }
 
-    bool wrote(const std::string& text) {
-        for (auto& w : host.written())
-            if (w.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
     ScriptedPort wire;
     FarEndScript far;
 };
