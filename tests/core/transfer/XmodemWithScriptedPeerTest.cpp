@@ -2,13 +2,11 @@
 // line is in memory and its time-outs pass at once.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <fstream>
 
-#include <sys/resource.h>
-
 #include "FarEndScript.h"
+#include "FileSizeLimit.h"
 #include "ScriptedPort.h"
 #include "TransferFixture.h"
 
@@ -214,16 +212,11 @@ TEST_F(ScriptedPeerTest, DownloadIntoAFileThatWillNotTakeTheDataFailsAndStopsThe
     chooseDownload(path("full.bin"));
     ASSERT_TRUE(link.downloadPending);
     // The file-size limit fails the write as a full disk does.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit full(100);
+    ASSERT_TRUE(full.active());
     answers({blockOf(1, std::string(128, 'a'))});
     steps.runDownload(wire);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    full.release();
     EXPECT_EQ(wire.written(), NAK + "\x03\x03\x03");
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
