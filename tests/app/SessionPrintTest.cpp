@@ -3,32 +3,11 @@
 
 #include <fstream>
 
+#include "PdfPrinterChooser.h"
 #include "SessionFixture.h"
-#include "print/PrinterChooser.h"
 
 namespace tarvu::testing {
 namespace {
-
-// Answers the print dialog with a PDF file in the working folder.
-class PdfPrinter : public PrinterChooser {
-public:
-    explicit PdfPrinter(std::string path) : path_(std::move(path)) {}
-    bool choosePrinter(QPrinter& printer) override {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(path_));
-        return true;
-    }
-
-private:
-    std::string path_;
-};
-
-std::string runTool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString();
-    return p.readAllStandardOutput().toStdString();
-}
 
 class SessionPrintTest : public SessionFixture {};
 
@@ -36,7 +15,7 @@ class SessionPrintTest : public SessionFixture {};
 TEST_F(SessionPrintTest, PrintsTheVisiblePaneInItsFaceWithTheCurrentFileName) {
     const std::string terminalPdf = (std::filesystem::current_path() / "terminal.pdf").string();
     const std::string editorPdf = (std::filesystem::current_path() / "editor.pdf").string();
-    PdfPrinter toTerminalPdf(terminalPdf);
+    PdfPrinterChooser toTerminalPdf(QString::fromStdString(terminalPdf));
     printer = &toTerminalPdf;
     start({}, [](SettingsRecord& s) {
         s.mainFontName = "DejaVu Sans Mono";
@@ -51,16 +30,18 @@ TEST_F(SessionPrintTest, PrintsTheVisiblePaneInItsFaceWithTheCurrentFileName) {
     ASSERT_TRUE(std::filesystem::exists(capture));
 
     click(Command::Print);
-    const std::string terminalText = runTool("pdftotext", {"-layout", QString::fromStdString(terminalPdf), "-"});
+    const std::string terminalText =
+        runTool("pdftotext", {"-layout", QString::fromStdString(terminalPdf), "-"}).toStdString();
     const auto header = terminalText.find("File Name");
     ASSERT_NE(header, std::string::npos) << terminalText;
     EXPECT_NE(terminalText.find(capture, header), std::string::npos) << terminalText;
     EXPECT_NE(terminalText.find("first line of the capture"), std::string::npos);
-    EXPECT_NE(runTool("pdffonts", {QString::fromStdString(terminalPdf)}).find("DejaVuSansMono"), std::string::npos);
+    EXPECT_NE(runTool("pdffonts", {QString::fromStdString(terminalPdf)}).toStdString().find("DejaVuSansMono"),
+              std::string::npos);
 
     // In Editor mode the editor's text is printed, in the editor's face. The seam is taken at start,
     // so a new session answers with the editor's file.
-    PdfPrinter toEditorPdf(editorPdf);
+    PdfPrinterChooser toEditorPdf(QString::fromStdString(editorPdf));
     printer = &toEditorPdf;
     session.reset();
     farEnd->stop();
@@ -72,9 +53,10 @@ TEST_F(SessionPrintTest, PrintsTheVisiblePaneInItsFaceWithTheCurrentFileName) {
     click(Command::Switch);
     window().editorView()->setPlainText("Dear all,\nthe meeting moves to Friday.");
     click(Command::Print);
-    const std::string editorText = runTool("pdftotext", {"-layout", QString::fromStdString(editorPdf), "-"});
+    const std::string editorText =
+        runTool("pdftotext", {"-layout", QString::fromStdString(editorPdf), "-"}).toStdString();
     EXPECT_NE(editorText.find("the meeting moves to Friday."), std::string::npos) << editorText;
-    const std::string fonts = runTool("pdffonts", {QString::fromStdString(editorPdf)});
+    const std::string fonts = runTool("pdffonts", {QString::fromStdString(editorPdf)}).toStdString();
     EXPECT_NE(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
 }

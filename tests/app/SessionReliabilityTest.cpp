@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "PtyPair.h"
 #include "SessionFixture.h"
 #include "settings/ConfigDlg.h"
@@ -129,14 +130,10 @@ public:
         std::ofstream filler(folder_ / "filler", std::ios::binary);
         while (mounted_ && filler << std::string(4096, 'f')) {
         }
-        limited_ = !mounted_ && getrlimit(RLIMIT_FSIZE, &saved_) == 0 && std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-        const rlimit small{1024, saved_.rlim_max};
-        limited_ = limited_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
+        if (!mounted_)
+            limit_.emplace(1024);
     }
-    void release() {
-        if (std::exchange(limited_, false))
-            setrlimit(RLIMIT_FSIZE, &saved_);
-    }
+    void release() { limit_.reset(); }
     // Only a mount can be read-only for root.
     bool makeReadOnly() {
         return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
@@ -145,8 +142,7 @@ public:
 private:
     fs::path folder_;
     bool mounted_ = false;
-    bool limited_ = false;
-    rlimit saved_{};
+    std::optional<FileSizeLimit> limit_;
 };
 
 // Runs Set Configuration and presses OK in it; a failed save keeps it open, so it is then cancelled.

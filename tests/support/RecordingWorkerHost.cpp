@@ -5,15 +5,20 @@
 namespace tarvu::testing {
 
 void RecordingWorkerHost::append(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    text_ += text;
-    selStart_ = selEnd_ = text_.size();
+    {
+        std::lock_guard lock(mutex_);
+        text_ += text;
+        selStart_ = selEnd_ = text_.size();
+        pieces_.push_back(text);
+    }
+    if (onAppend)
+        onAppend(text);
 }
 
 void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::string& lineTail) {
     {
         std::lock_guard lock(mutex_);
-        lines_.push_back(lastLine);
+        lines_.emplace_back(lastLine, lineTail);
     }
     if (onLine)
         onLine(lastLine, lineTail);
@@ -21,9 +26,15 @@ void RecordingWorkerHost::lineReceived(const std::string& lastLine, const std::s
 
 void RecordingWorkerHost::quietLine(const std::string&) {}
 
-void RecordingWorkerHost::nextMessage() {}
+void RecordingWorkerHost::nextMessage() {
+    std::lock_guard lock(mutex_);
+    ++nextMessages_;
+}
 
-void RecordingWorkerHost::clearCommandLine() {}
+void RecordingWorkerHost::clearCommandLine() {
+    std::lock_guard lock(mutex_);
+    ++commandLineClears_;
+}
 
 std::size_t RecordingWorkerHost::selectionStart() {
     std::lock_guard lock(mutex_);
@@ -39,6 +50,7 @@ void RecordingWorkerHost::insert(const std::string& text) {
     std::lock_guard lock(mutex_);
     text_.replace(selStart_, selEnd_ - selStart_, text);
     selStart_ = selEnd_ = selStart_ + text.size();
+    pieces_.push_back(text);
     written_.push_back(text);
 }
 
@@ -49,6 +61,7 @@ void RecordingWorkerHost::rewriteFromAnchor(std::size_t anchor, const std::strin
     std::size_t end = std::max(start, selEnd_);
     text_.replace(start, end - start, text);
     selStart_ = selEnd_ = start + text.size();
+    pieces_.push_back(text);
     written_.push_back(text);
 }
 
@@ -80,9 +93,24 @@ std::vector<RecordingWorkerHost::Box> RecordingWorkerHost::boxes() const {
     return boxes_;
 }
 
-std::vector<std::string> RecordingWorkerHost::lines() const {
+std::vector<std::pair<std::string, std::string>> RecordingWorkerHost::lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
+}
+
+std::vector<std::string> RecordingWorkerHost::pieces() const {
+    std::lock_guard lock(mutex_);
+    return pieces_;
+}
+
+int RecordingWorkerHost::nextMessages() const {
+    std::lock_guard lock(mutex_);
+    return nextMessages_;
+}
+
+int RecordingWorkerHost::commandLineClears() const {
+    std::lock_guard lock(mutex_);
+    return commandLineClears_;
 }
 
 std::vector<std::string> RecordingWorkerHost::written() const {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "PdfPrinterChooser.h"
 #include "ScriptedPrompter.h"
 #include "TempConfig.h"
 #include "print/AbortDlg.h"
@@ -24,42 +25,10 @@
 #include "print/PrinterChooser.h"
 
 using namespace tarvu;
+using tarvu::testing::PdfPrinterChooser;
+using tarvu::testing::runTool;
 
 namespace {
-
-// Answers the print dialog with a PDF file, or cancels it.
-class PdfChooser : public PrinterChooser {
-public:
-    explicit PdfChooser(QString path, bool accept = true) : path_(std::move(path)), accept_(accept) {}
-    bool choosePrinter(QPrinter& printer) override {
-        ++calls;
-        job = &printer;
-        printer.setCopyCount(copies);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path_);
-        printer.setPageSize(QPageSize(wide ? QPageSize::A3 : QPageSize::A4));
-        printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
-        if (noMargins)
-            printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        return accept_;
-    }
-    int calls = 0;
-    int copies = 1;
-    QPrinter* job = nullptr; // the job's printer, while it runs
-    bool wide = false;       // room for 127 characters at 10 points
-    bool noMargins = false;
-
-private:
-    QString path_;
-    bool accept_;
-};
-
-QString runTool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The pages of a PDF as pdftotext lays them out, each as its non-blank lines with trailing spaces removed.
 std::vector<QStringList> pdfPages(const QString& path) {
@@ -100,7 +69,7 @@ protected:
 
     PrintOutcome print(const QString& path, const std::string& face = "DejaVu Sans Mono",
                        const PrintDateTime& when = dec8, const std::string& fileName = "C:\\MSG\\a.msg") {
-        PdfChooser chooser(path);
+        PdfPrinterChooser chooser(path);
         chooser.wide = widePaper;
         return runPrintJob(&window, pane, face, fileName, chooser, prompter, [when] { return when; });
     }
@@ -290,7 +259,7 @@ TEST_F(PrintJobTest, TextIsSetInTenPointsAtNinetySixUnitsWhateverThePaneFont) {
     big.setPointSize(20);
     pane->setFont(big);
     pane->setPlainText("alpha\nbeta\ngamma");
-    PdfChooser chooser(pdf("geometry.pdf"));
+    PdfPrinterChooser chooser(pdf("geometry.pdf"));
     chooser.noMargins = true;
     ASSERT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "f", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Printed);
@@ -317,7 +286,7 @@ TEST_F(PrintJobTest, TextIsSetInTenPointsAtNinetySixUnitsWhateverThePaneFont) {
 
 TEST_F(PrintJobTest, CancelledDialogPrintsAndShowsNothing) {
     setLines(5);
-    PdfChooser chooser(pdf("never.pdf"), false);
+    PdfPrinterChooser chooser(pdf("never.pdf"), false);
     EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Cancelled);
     EXPECT_EQ(chooser.calls, 1);
@@ -326,19 +295,9 @@ TEST_F(PrintJobTest, CancelledDialogPrintsAndShowsNothing) {
     EXPECT_TRUE(window.isEnabled());
 }
 
-// What a machine without printers offers: PDF output with nowhere to put it.
-class MissingPrinterChooser : public PrinterChooser {
-public:
-    bool choosePrinter(QPrinter& printer) override {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString());
-        return true;
-    }
-};
-
 TEST_F(PrintJobTest, UnusablePrinterShowsPrintError) {
     setLines(5);
-    MissingPrinterChooser chooser;
+    PdfPrinterChooser chooser{QString()}; // PDF output with nowhere to put it, as on a machine without printers
     EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -365,7 +324,7 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier");
     earlier.close();
-    PdfChooser chooser(pdf("cancel.pdf"));
+    PdfPrinterChooser chooser(pdf("cancel.pdf"));
     chooser.copies = 3; // one copy is printed whatever the dialog says
     bool seen = false;
     // Runs at the job's first turn of the event loop, while the first page is being drawn.
@@ -384,7 +343,7 @@ TEST_F(PrintJobTest, CancelInTheAbortDialogStopsAtThePageEnd) {
         // Text arriving during the job still reaches the pane.
         pane->appendPlainText("arrived while printing");
         // A second Print from inside the job's event processing is refused without a dialog.
-        PdfChooser second(pdf("second.pdf"));
+        PdfPrinterChooser second(pdf("second.pdf"));
         EXPECT_EQ(runPrintJob(&window, pane, "DejaVu Sans Mono", "", second, prompter, [] { return dec8; }),
                   PrintOutcome::Busy);
         EXPECT_EQ(second.calls, 0);
@@ -415,7 +374,7 @@ TEST_F(PrintJobTest, OwnerClosedDuringTheJobStopsItAtThePageEnd) {
     auto* owner = new QWidget;
     owner->show();
     QTimer::singleShot(0, [owner] { delete owner; });
-    PdfChooser chooser(pdf("owner.pdf"));
+    PdfPrinterChooser chooser(pdf("owner.pdf"));
     EXPECT_EQ(runPrintJob(owner, pane, "DejaVu Sans Mono", "", chooser, prompter, [] { return dec8; }),
               PrintOutcome::Aborted);
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -1,15 +1,15 @@
-#include <csignal>
 #include <filesystem>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "CommandsFixture.h"
+#include "FileSizeLimit.h"
 
 namespace tarvu {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using testing::ScopedTempDir;
 
 class FileCommandsTest : public CommandsFixture {
@@ -142,17 +142,12 @@ TEST_F(FileCommandsTest, FailedSaveIsReportedAndKeepsTheOldFile) {
 // A write that fails half-way (here: the file-size limit, as a full disk would) must not cost the old file.
 TEST_F(FileCommandsTest, WriteFailingHalfWayKeepsTheOldFile) {
     ScopedTempDir::write(folder / "log.cap", "old capture");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit full(100);
+    ASSERT_TRUE(full.active());
     views.terminal = std::string(5000, 'n');
     prompter.files = {at("log.cap")};
     run(Command::Save);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    full.release();
 
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Error writing to " + at("log.cap") + ".");

@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "RecordingHost.h"
+#include "RecordingWorkerHost.h"
 #include "serial/LineBuilder.h"
 #include "serial/LinkState.h"
 
 namespace tarvu {
 namespace {
 
-using testing::RecordingHost;
+using testing::RecordingWorkerHost;
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
 struct Case {
@@ -101,12 +101,12 @@ TEST_P(LineBuilderTable, BuildsLinesByteByByte) {
     link.menuCapture = c.menuCapture;
     link.tailTrim = c.tailTrim;
     link.hangUpPending = c.hangUpPending;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     for (char ch : c.input)
         builder.feed(static_cast<std::uint8_t>(ch));
-    EXPECT_EQ(host.appended, c.shown);
-    EXPECT_EQ(host.lines, c.handed);
+    EXPECT_EQ(host.pieces(), c.shown);
+    EXPECT_EQ(host.lines(), c.handed);
     EXPECT_EQ(builder.lineBuffer(), c.left);
 }
 
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineBuilderTable, ::testing::ValuesIn(cases()),
 
 TEST(LineBuilder, CountsPrintableCharactersOnlyAndStartsAgainAfterALine) {
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     for (char ch : std::string("ab\ncd"))
         builder.feed(static_cast<std::uint8_t>(ch));
@@ -130,51 +130,51 @@ TEST(LineBuilder, LongMenuLineStaysWithinTheBuffer) {
     // the 288-byte buffer.
     LinkState link;
     link.menuCapture = true;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     std::string input;
     for (int i = 0; i < 200; ++i)
         input += "ab  ";
     for (char ch : input)
         builder.feed(static_cast<std::uint8_t>(ch));
-    ASSERT_FALSE(host.appended.empty());
-    EXPECT_EQ(host.appended.front().size(), LineBuilder::maxLineChars);
-    for (const auto& piece : host.appended)
+    ASSERT_FALSE(host.pieces().empty());
+    EXPECT_EQ(host.pieces().front().size(), LineBuilder::maxLineChars);
+    for (const auto& piece : host.pieces())
         EXPECT_LT(piece.size(), LineBuilder::bufferBytes);
     std::string expected;
     for (int i = 0; i < 200; ++i)
         expected += "ab ";
-    EXPECT_EQ(host.shown() + builder.lineBuffer(), expected) << "nothing is lost at the cut";
+    EXPECT_EQ(host.terminal() + builder.lineBuffer(), expected) << "nothing is lost at the cut";
 }
 
 TEST(LineBuilder, EndOfMenuCaptureInsideASpaceRunLosesNothing) {
     LinkState link;
     link.menuCapture = true;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     for (char ch : std::string("A  "))
         builder.feed(static_cast<std::uint8_t>(ch));
     link.menuCapture = false;
     for (char ch : std::string("BC\r"))
         builder.feed(static_cast<std::uint8_t>(ch));
-    EXPECT_EQ(host.shown(), "A BC\r\n");
+    EXPECT_EQ(host.terminal(), "A BC\r\n");
 }
 
 TEST(LineBuilder, LineIsShownBeforeItIsHandedOver) {
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     std::vector<std::string> order;
     host.onAppend = [&](const std::string& t) { order.push_back("shown " + t); };
     for (char ch : std::string("Password:"))
         builder.feed(static_cast<std::uint8_t>(ch));
-    ASSERT_EQ(host.lines.size(), 1u);
+    ASSERT_EQ(host.lines().size(), 1u);
     EXPECT_EQ(order, std::vector<std::string>{"shown Password:"});
 }
 
 TEST(LineBuilder, DownloadCutKeepsFirstCharacterAndCount) {
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     LineBuilder builder(link, host, host);
     for (char ch : std::string("Ready"))
         builder.feed(static_cast<std::uint8_t>(ch));

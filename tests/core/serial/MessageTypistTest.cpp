@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "RecordingHost.h"
+#include "RecordingWorkerHost.h"
 #include "ScriptedPort.h"
 #include "serial/LinkState.h"
 #include "serial/MessageTypist.h"
@@ -10,7 +10,7 @@
 namespace tarvu {
 namespace {
 
-using testing::RecordingHost;
+using testing::RecordingWorkerHost;
 using testing::ScriptedPort;
 
 constexpr std::uint32_t echoWaitMs = 300;
@@ -23,7 +23,7 @@ struct TypistRig {
     }
     ScriptedPort port;
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     MessageTypist typist{port, link, host, host};
 
     void queueMessage(const std::string& text) {
@@ -51,20 +51,20 @@ TEST(MessageTypist, SendsCarriageReturnsWithoutLineFeedsAndEndsWithCtrlZ) {
     rig.queueMessage("Hello\r\nWorld\r\n");
     rig.typist.type();
     EXPECT_EQ(rig.port.written(), "Hello\rWorld\r\x1a");
-    EXPECT_EQ(rig.host.shown(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
+    EXPECT_EQ(rig.host.terminal(), "Hello\r\nWorld\r\n") << "echoed carriage returns show as line ends";
     EXPECT_EQ(rig.port.nowMs(), 2 * echoWaitMs) << "each skipped line feed still waits for an echo";
-    EXPECT_EQ(rig.host.commandLineClears, 1);
+    EXPECT_EQ(rig.host.commandLineClears(), 1);
     EXPECT_EQ(rig.typist.column(), 0u);
     EXPECT_FALSE(rig.link.typingMode.load());
     EXPECT_TRUE(rig.link.outgoing.empty());
-    EXPECT_EQ(rig.host.nextMessages, 0);
+    EXPECT_EQ(rig.host.nextMessages(), 0);
 }
 
 TEST(MessageTypist, MissingEchoDoesNotStopTyping) {
     TypistRig rig;
     rig.queueMessage("abc");
     EXPECT_EQ(rig.typeSilently(), "abc\x1a");
-    EXPECT_EQ(rig.host.shown(), "");
+    EXPECT_EQ(rig.host.terminal(), "");
     EXPECT_EQ(rig.port.timedOutReads(), 3u);
 }
 
@@ -113,12 +113,12 @@ TEST(MessageTypist, CancelStopsAtNextCharacterStillSendsCtrlZAndGoesOnWithSendAl
     rig.queueMessage("Hello world");
     // Cancel arrives while the third character's echo is shown.
     rig.host.onAppend = [&](const std::string&) {
-        if (rig.host.appended.size() == 3)
+        if (rig.host.pieces().size() == 3)
             rig.link.cancelRequest = true;
     };
     rig.typist.type();
     EXPECT_EQ(rig.port.written(), "Hel\x1a");
-    EXPECT_EQ(rig.host.nextMessages, 1);
+    EXPECT_EQ(rig.host.nextMessages(), 1);
     EXPECT_TRUE(rig.link.outgoing.empty());
 }
 

@@ -7,7 +7,7 @@
 
 #include "PosixPort.h"
 #include "PtyPair.h"
-#include "RecordingHost.h"
+#include "RecordingWorkerHost.h"
 #include "ScriptedPort.h"
 #include "Timing.h"
 #include "serial/LinkState.h"
@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::PosixPort;
 using testing::PtyPair;
-using testing::RecordingHost;
+using testing::RecordingWorkerHost;
 using testing::ScriptedPort;
 
 // Clears each flag before its "box", as the real steps do; `askAgain` plays a user who presses Dload and
@@ -48,7 +48,7 @@ private:
 struct WorkerRig {
     ScriptedPort port;
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     std::vector<int> pauses;
     SerialWorker worker{port, link, host, host, nullptr, "ATE1\r\n", [this](int ms) { pauses.push_back(ms); }};
 };
@@ -95,9 +95,9 @@ TEST(SerialWorker, ReceivedLinesAreShownAndHandedOver) {
     rig.port.arrive("Hello there\r\n");
     for (int i = 0; i < 13; ++i)
         rig.worker.runPass();
-    EXPECT_EQ(rig.host.shown(), "Hello there\r\n");
-    ASSERT_EQ(rig.host.lines.size(), 1u);
-    EXPECT_EQ(rig.host.lines[0].second, "ere\r\n");
+    EXPECT_EQ(rig.host.terminal(), "Hello there\r\n");
+    ASSERT_EQ(rig.host.lines().size(), 1u);
+    EXPECT_EQ(rig.host.lines()[0].second, "ere\r\n");
 }
 
 TEST(SerialWorker, TypesThePendingMessageInTypingMode) {
@@ -164,7 +164,7 @@ TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
     readIn5ms.readMultiplier = 5;
     PosixPort port(pty.slavePath(), readIn5ms);
     LinkState link;
-    RecordingHost host;
+    RecordingWorkerHost host;
     SerialWorker worker(port, link, host, host, nullptr, "ATE1\r\n", [](int) {});
     worker.start();
     std::thread thread([&] { worker.run(); });
@@ -179,8 +179,8 @@ TEST(SerialWorker, RunsOnItsOwnThreadBesideTheWindowThread) {
     }
     link.keepRunning = false;
     thread.join();
-    EXPECT_EQ(host.lines.size(), 10u);
-    EXPECT_EQ(host.lines.back().first, "Line 9\r\n");
+    EXPECT_EQ(host.lines().size(), 10u);
+    EXPECT_EQ(host.lines().back().first, "Line 9\r\n");
 }
 
 TEST(SerialWorker, PendingTransfersRunFirstAndFlagsAreCleared) {

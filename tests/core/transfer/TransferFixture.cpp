@@ -56,4 +56,11 @@ void TransferFixture::chooseUpload(const std::string& file) {
     commands.uload();
 }
 
+bool TransferFixture::wrote(const std::string& text) const {
+    for (const auto& w : host.written())
+        if (w.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace tarvu::testing

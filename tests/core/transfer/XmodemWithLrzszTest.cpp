@@ -73,13 +73,6 @@ protected:
         return b.empty() ? std::string() : b.back().text;
     }
 
-    bool wroteLine(const std::string& text) {
-        for (auto& w : host.written())
-            if (w.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
     PtyPair line;
     std::unique_ptr<PosixPort> port;
     std::unique_ptr<PeerLink> peer;
@@ -187,8 +180,8 @@ TEST_F(LrzszPeerTest, DamagedOrShortBlocksFromSxAreAskedForAgain) {
         TransferResult::Complete)
         << peer->peerLog();
     EXPECT_TRUE(readFile(path("received.bin")) == padded(original, '\x1A'));
-    EXPECT_TRUE(wroteLine("Retry because of improper checksum = 1\r\n"));
-    EXPECT_TRUE(wroteLine("Retry because of improper block size = 2  Number read = 131\r\n"));
+    EXPECT_TRUE(wrote("Retry because of improper checksum = 1\r\n"));
+    EXPECT_TRUE(wrote("Retry because of improper block size = 2  Number read = 131\r\n"));
     EXPECT_NE(host.terminal().find(" Have Received Block Number 8,  Checksum "), std::string::npos);
     EXPECT_NE(host.terminal().find(",  Retries 2\r\n"), std::string::npos) << host.terminal();
     EXPECT_EQ(lastBox(), "File successfully downloaded.");
@@ -202,8 +195,8 @@ TEST_F(LrzszPeerTest, RepeatedBlockAfterALostAckIsAcknowledgedAndNotWrittenTwice
         << peer->peerLog();
     EXPECT_EQ(peer->waitExit(20s), 0) << peer->peerLog();
     EXPECT_TRUE(readFile(path("received.bin")) == padded(original, '\x1A'));
-    EXPECT_TRUE(wroteLine("Retry because of improper block size = 1  Number read = 0\r\n"));
-    EXPECT_TRUE(wroteLine("Retry because of improper block number = 2\r\n"));
+    EXPECT_TRUE(wrote("Retry because of improper block size = 1  Number read = 0\r\n"));
+    EXPECT_TRUE(wrote("Retry because of improper block number = 2\r\n"));
     EXPECT_NE(host.terminal().find(" Have Received Block Number 6,  Checksum "), std::string::npos);
     EXPECT_NE(host.terminal().find(",  Retries 2\r\n"), std::string::npos) << host.terminal();
     EXPECT_EQ(lastBox(), "File successfully downloaded.");
@@ -249,10 +242,10 @@ TEST_F(LrzszPeerTest, UploadRecoversFromADamagedBlockALateAckAndALostAck) {
     ASSERT_EQ(steps.lastUploadResult(), TransferResult::Complete) << peer->peerLog();
     EXPECT_EQ(peer->waitExit(20s), 0) << peer->peerLog();
     EXPECT_TRUE(readFile(peerPath("received.bin")) == padded(original, '\0'));
-    EXPECT_TRUE(wroteLine("Recieved NAK.  Resending block 2  Retry number 1.\r\n"));
-    EXPECT_TRUE(wroteLine("Retry number 2.  Timed out waiting for ACK for block 5\r\n"));
-    EXPECT_TRUE(wroteLine("Timed out waiting for ACK for block 8\r\n"));
-    EXPECT_TRUE(wroteLine("Recieved NAK.  Resending block 8  Retry number"));
+    EXPECT_TRUE(wrote("Recieved NAK.  Resending block 2  Retry number 1.\r\n"));
+    EXPECT_TRUE(wrote("Retry number 2.  Timed out waiting for ACK for block 5\r\n"));
+    EXPECT_TRUE(wrote("Timed out waiting for ACK for block 8\r\n"));
+    EXPECT_TRUE(wrote("Recieved NAK.  Resending block 8  Retry number"));
     EXPECT_EQ(lastBox(), "File successfully uploaded.");
 }
 

@@ -2,13 +2,11 @@
 // line is in memory and its time-outs pass at once.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <fstream>
 
-#include <sys/resource.h>
-
 #include "FarEndScript.h"
+#include "FileSizeLimit.h"
 #include "ScriptedPort.h"
 #include "TransferFixture.h"
 
@@ -41,13 +39,6 @@ protected:
     }
     void play() {
         wire.onWrite = [this](std::string_view) { far.playNext(wire); };
-    }
-
-    bool wrote(const std::string& text) {
-        for (auto& w : host.written())
-            if (w.find(text) != std::string::npos)
-                return true;
-        return false;
     }
 
     ScriptedPort wire;
@@ -221,16 +212,11 @@ TEST_F(ScriptedPeerTest, DownloadIntoAFileThatWillNotTakeTheDataFailsAndStopsThe
     chooseDownload(path("full.bin"));
     ASSERT_TRUE(link.downloadPending);
     // The file-size limit fails the write as a full disk does.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileSizeLimit full(100);
+    ASSERT_TRUE(full.active());
     answers({blockOf(1, std::string(128, 'a'))});
     steps.runDownload(wire);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    full.release();
     EXPECT_EQ(wire.written(), NAK + "\x03\x03\x03");
     EXPECT_EQ(steps.lastDownloadResult(), TransferResult::UnknownError);
     ASSERT_EQ(host.boxes().size(), 1u);
@@ -253,7 +239,7 @@ TEST_F(ScriptedPeerTest, AnnouncedCountsAndTheBlocksThatGoOut) {
         SCOPED_TRACE(c.size);
         const std::string name = "f" + std::to_string(c.size) + ".bin";
         const std::string original = makeFile(name, c.size, static_cast<std::uint32_t>(c.size));
-        views.terminal.clear();
+        views.setTerminalText("");
         host.setTerminal("");
         chooseUpload(path(name));
         EXPECT_EQ(views.terminal, "Sending File " + path(name) + "  " + std::to_string(c.size) + " Bytes  " +
