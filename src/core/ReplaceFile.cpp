@@ -7,12 +7,13 @@ namespace tarvu {
 
 namespace fs = std::filesystem;
 
-bool replaceFile(const fs::path& target, const std::string& bytes, std::optional<fs::perms> mode) {
+bool replaceFile(const fs::path& target, const std::string& bytes, LeftoverTemp leftover,
+                 std::optional<fs::perms> mode) {
     fs::path temp = target;
     temp += ".tmp";
     std::error_code ec;
     const fs::file_status tempStatus = fs::symlink_status(temp, ec);
-    if (fs::is_symlink(tempStatus) || fs::is_regular_file(tempStatus))
+    if (leftover == LeftoverTemp::Remove && (fs::is_symlink(tempStatus) || fs::is_regular_file(tempStatus)))
         fs::remove(temp, ec);
     // "x": fail rather than write through whatever appeared at that name meanwhile.
     std::FILE* file = std::fopen(temp.string().c_str(), "wbx");

@@ -46,14 +46,14 @@ bool replaceUserFile(const std::filesystem::path& target, const std::string& byt
     }
     const fs::file_status old = fs::status(dest, ec);
     if (!fs::exists(old))
-        return replaceFile(dest, bytes);
+        return replaceFile(dest, bytes, LeftoverTemp::Keep);
     // A folder cannot be replaced, and a FIFO or device put in the way is nothing to rename a file over.
     if (!fs::is_regular_file(old))
         return false;
     // A read-only file stays as it is, as an in-place write would have been refused.
     if ((old.permissions() & fs::perms::owner_write) == fs::perms::none)
         return false;
-    return replaceFile(dest, bytes, old.permissions());
+    return replaceFile(dest, bytes, LeftoverTemp::Keep, old.permissions());
 }
 
 } // namespace

@@ -328,7 +328,7 @@ bool ProfileFile::writeStrings(const std::string& section,
         text += line.text;
         text += line.end;
     }
-    return replaceFile(target, text, mode);
+    return replaceFile(target, text, LeftoverTemp::Remove, mode);
 }
 
 } // namespace tarvu

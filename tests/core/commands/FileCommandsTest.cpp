@@ -137,6 +137,14 @@ TEST_F(FileCommandsTest, FailedSaveIsReportedAndKeepsTheOldFile) {
     prompter.files = {at("nofolder/y.cap")};
     run(Command::Save);
     EXPECT_EQ(prompter.boxes.size(), 4u);
+
+    // A file of the user's at the temporary name is theirs: it stays, and the save says it failed.
+    ScopedTempDir::write(folder / "mine.cap.tmp", "the user's");
+    prompter.files = {at("mine.cap")};
+    run(Command::Save);
+    EXPECT_EQ(prompter.boxes.size(), 5u);
+    EXPECT_EQ(ScopedTempDir::read(folder / "mine.cap.tmp"), "the user's");
+    EXPECT_FALSE(fs::exists(folder / "mine.cap"));
 }
 
 // A write that fails half-way (here: the file-size limit, as a full disk would) must not cost the old file.
