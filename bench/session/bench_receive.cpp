@@ -34,8 +34,8 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include "PtyPair.h"
 #include "SessionRig.h"
-#include "support/BenchPorts.h"
 #include "support/HostText.h"
 #include "support/Measure.h"
 
@@ -144,7 +144,7 @@ int emitStream(const Options& options) {
 int run(const Options& options, char** argv) {
     TempDir profile("tarvu-bench-profile");
     ::setenv("XDG_CONFIG_HOME", profile.path().c_str(), 1);
-    PtyPair line;
+    testing::PtyPair line;
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 

@@ -40,12 +40,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "PosixPort.h"
+#include "PtyPair.h"
 #include "SessionRig.h"
 #include "Timing.h"
 #include "farend/FarEnd.h"
 #include "farend/XmodemRelay.h"
 #include "serial/LinkState.h"
-#include "support/BenchPorts.h"
 #include "support/CoreRig.h"
 #include "support/Measure.h"
 #include "transfer/TransferBlock.h"
@@ -274,7 +275,7 @@ Outcome relayPair(const Options& o) {
     else
         writeFile(work.path() / "data.bin", original);
 
-    PtyPair line;
+    testing::PtyPair line;
     farend::FarEndOptions options;
     options.filesDir = files.path();
     farend::TransferRequest request{download ? farend::TransferRequest::Direction::ToTerminal
@@ -314,7 +315,7 @@ Outcome relayPair(const Options& o) {
     } else if (o.pair == "py-rx") {
         rc = waitExit(spawnWith({o.python, o.peerScript, "send", line.slavePath(), source}, "/dev/null", work.path()));
     } else if (o.pair == "sx-core" || o.pair == "core-rx") {
-        DevicePort port(line.slavePath());
+        testing::PosixPort port(line.slavePath());
         LinkState link;
         NullHost host;
         if (o.pair == "sx-core") {

@@ -20,7 +20,7 @@ int msLeft(Clock::time_point deadline) {
 } // namespace
 
 PosixPort::PosixPort(const std::string& devicePath) {
-    fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    fd_ = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     writeFd_ = fd_;
     if (fd_ >= 0) {
         termios t{};

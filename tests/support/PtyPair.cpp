@@ -13,11 +13,11 @@
 namespace tarvu::testing {
 
 PtyPair::PtyPair() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("cannot open a pseudo-terminal");
     slavePath_ = ptsname(master_);
-    slaveKeep_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+    slaveKeep_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slaveKeep_ < 0)
         throw std::runtime_error("cannot open " + slavePath_);
     termios t{};

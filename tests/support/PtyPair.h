@@ -16,6 +16,8 @@ public:
 
     const std::string& slavePath() const { return slavePath_; }
     int masterFd() const { return master_; }
+    // The slave side held open here: its input queue can be looked at and flushed from this side.
+    int slaveFd() const { return slaveKeep_; }
 
     // Writes all bytes to the master side.
     void write(const std::string& bytes);
