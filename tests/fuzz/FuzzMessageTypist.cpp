@@ -26,10 +26,9 @@ std::string withoutBreaks(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    TimeoutRecord timeouts;
-    timeouts.readMultiplier = in.ConsumeIntegralInRange<std::uint32_t>(0, 200);
+    const TimeoutRecord timeouts = fuzz::pickTimeouts(in);
     const bool echo = in.ConsumeBool();
-    const int cancelAfterWrite = in.ConsumeIntegralInRange(0, 400); // 0: never
+    fuzz::CancelAfterWrite cancel(in, 400);
     LinkState link;
     link.sendAllMode = in.ConsumeBool();
     const int messages = in.ConsumeIntegralInRange(1, 3);
@@ -47,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 port.arrive(std::string_view(&c, 1));
         }
     }
-    int writes = 0;
     port.onWrite = [&](std::string_view bytes) {
-        if (++writes == cancelAfterWrite)
-            link.cancelRequest = true;
+        cancel.wrote(link);
         if (echo)
             port.arrive(bytes);
     };

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "serial/LinkState.h"
+#include "serial/Port.h"
 
 // A promise of the code under test that an input broke: say which, and abort so that libFuzzer keeps the
 // input as a crash.
@@ -35,5 +41,28 @@ inline bool paneTextIsClean(const std::string& text, Allow extra) {
     }
     return true;
 }
+
+// The line's time-outs as the input picks them: a read may wait up to 200 ms a byte on the port's clock.
+inline TimeoutRecord pickTimeouts(FuzzedDataProvider& in) {
+    TimeoutRecord timeouts;
+    timeouts.readMultiplier = in.ConsumeIntegralInRange<std::uint32_t>(0, 200);
+    return timeouts;
+}
+
+// The user's cancel as the input picks it: after our n-th write, n from 1 to `most`, or never (n = 0).
+class CancelAfterWrite {
+public:
+    CancelAfterWrite(FuzzedDataProvider& in, int most) : at_(in.ConsumeIntegralInRange(0, most)) {}
+
+    // Counts one write of ours; at the picked one, the user cancels.
+    void wrote(LinkState& link) {
+        if (++writes_ == at_)
+            link.cancelRequest = true;
+    }
+
+private:
+    int at_;
+    int writes_ = 0;
+};
 
 } // namespace tarvu::fuzz

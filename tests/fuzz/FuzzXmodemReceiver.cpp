@@ -41,9 +41,8 @@ bool farEndSentBlock(const std::string& sent, unsigned k, const char* data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    TimeoutRecord timeouts;
-    timeouts.readMultiplier = in.ConsumeIntegralInRange<std::uint32_t>(0, 200);
-    const int cancelAfterWrite = in.ConsumeIntegralInRange(0, 64); // 0: never
+    const TimeoutRecord timeouts = fuzz::pickTimeouts(in);
+    fuzz::CancelAfterWrite cancel(in, 64);
     const bool limitedFile = in.ConsumeBool();
     const std::size_t fileRoom = in.ConsumeIntegralInRange<std::size_t>(1, 4096);
 
@@ -90,11 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LinkState link;
     testing::RecordingWorkerHost host;
     testing::ScriptedPort port(timeouts);
-    int writes = 0;
     port.onWrite = [&](std::string_view bytes) {
         FUZZ_REQUIRE(bytes == "\x15" || bytes == "\x06" || bytes == "\x03\x03\x03");
-        if (++writes == cancelAfterWrite)
-            link.cancelRequest = true;
+        cancel.wrote(link);
         farEnd.playNext(port);
     };
 

@@ -52,9 +52,8 @@ std::string dataOfBlock(const std::string& file, unsigned k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    TimeoutRecord timeouts;
-    timeouts.readMultiplier = in.ConsumeIntegralInRange<std::uint32_t>(0, 200);
-    const int cancelAfterWrite = in.ConsumeIntegralInRange(0, 64); // 0: never
+    const TimeoutRecord timeouts = fuzz::pickTimeouts(in);
+    fuzz::CancelAfterWrite cancel(in, 64);
     FileSource source;
     source.bytes = in.ConsumeRandomLengthString(3000);
     source.failAt = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, source.bytes.size()) : SIZE_MAX;
@@ -104,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LinkState link;
     testing::RecordingWorkerHost host;
     testing::ScriptedPort port(timeouts);
-    int writes = 0;
     unsigned highest = 0; // the highest block number sent so far
     bool eotSent = false;
     port.onWrite = [&](std::string_view bytes) {
@@ -123,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_REQUIRE(bytes == "\x04" || bytes == std::string_view("\x03\x03\x00", 3));
             eotSent = eotSent || bytes == "\x04";
         }
-        if (++writes == cancelAfterWrite)
-            link.cancelRequest = true;
+        cancel.wrote(link);
         farEnd.playNext(port);
     };
     farEnd.playNext(port);
