@@ -77,6 +77,7 @@ void FarEnd::stop() {
     if (!thread_.joinable())
         return;
     stop_ = true;
+    changed_.notify_all();
     const char b = 1;
     [[maybe_unused]] auto n = ::write(wake_[1], &b, 1);
     thread_.join();
@@ -135,6 +136,7 @@ void FarEnd::run() {
                 hooks.toLine = [this](const std::string& data) { return telnet_.encode(data); };
             }
             const TransferOutcome outcome = runXmodem(lineFd(), *transfer, options_, hooks);
+            waitFor(options_.afterTransfer, [this] { return stop_.load(); });
             {
                 std::lock_guard lock(mutex_);
                 transfers_.push_back({transfer->direction, transfer->name, outcome});

@@ -52,6 +52,9 @@ struct FarEndOptions {
     std::string sendProgram = "sx";                  // XMODEM sender, run in filesDir with the file name
     std::string receiveProgram = "rx";               // XMODEM receiver, run in filesDir with the file name
     std::chrono::milliseconds transferLimit{120000}; // a transfer still running after this is stopped
+    // Quiet after a transfer before the host's own text, as a real host pauses there: a terminal empties its
+    // input once a download ends, and text sent at once could go with it.
+    std::chrono::milliseconds afterTransfer{300};
 };
 
 } // namespace tarvu::farend
