@@ -157,12 +157,13 @@ std::string readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts a program in `dir` with its standard input and output on `stdio`.
-pid_t spawnWith(const std::vector<std::string>& args, const std::string& stdio, const std::filesystem::path& dir) {
+// Starts a program in `dir` with standard error on /dev/null; `setIo` adds how its input and output are
+// made. Returns posix_spawnp's result, with the child's pid in `pid`.
+template <class SetIo>
+int spawnIn(const std::vector<std::string>& args, const std::filesystem::path& dir, pid_t& pid, SetIo setIo) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, stdio.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    setIo(actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     std::vector<std::string> copy = args;
@@ -170,9 +171,18 @@ pid_t spawnWith(const std::vector<std::string>& args, const std::string& stdio, 
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}
+
+// Starts a program in `dir` with its standard input and output on `stdio`.
+pid_t spawnWith(const std::vector<std::string>& args, const std::string& stdio, const std::filesystem::path& dir) {
+    pid_t pid = -1;
+    const int rc = spawnIn(args, dir, pid, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, 0, stdio.c_str(), O_RDWR | O_NOCTTY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    });
     if (rc != 0)
         throw std::runtime_error("cannot start " + args[0]);
     return pid;
@@ -188,20 +198,11 @@ int runBehindPipes(const std::vector<std::string>& args, const std::string& devi
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipes");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int rc = spawnIn(args, dir, pid, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    });
     ::close(in[0]);
     ::close(out[1]);
     if (rc != 0)
